@@ -1,0 +1,16 @@
+// Writing a whole file so that readers see either its old text or its new, never a mixture.
+#pragma once
+
+#include <string>
+
+namespace platform::progman {
+
+// Creates a directory and any missing parents (new ones private to the user, as the base
+// directories for per-user files ask). Returns whether the directory exists afterwards.
+bool make_directories(const std::string& path);
+
+// Writes the text to a temporary file beside the target and renames it into place. Returns
+// false, leaving the target as it was, when any step fails.
+bool write_file_atomically(const std::string& path, const std::string& text);
+
+}  // namespace platform::progman
