@@ -15,6 +15,7 @@ constexpr int kDashStep = kDashPeriod / 4;
 
 // The standard arrow's head without its tail: the knotted and forked arrows grow their own.
 Mask standard_head(int x0, int y0) {
+    // clang-format off
     return text_mask({"#",
                       "##",
                       "###",
@@ -33,6 +34,7 @@ Mask standard_head(int x0, int y0) {
                       "##",
                       "#"},
                      x0, y0);
+    // clang-format on
 }
 
 // Marks each rim pixel of the silhouette as lying on a dash (true) or in a gap, walking round
@@ -68,8 +70,9 @@ Mask dash_pixels(const Mask& silhouette, int phase) {
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
             if (rim.test(x, y) && !seen.test(x, y)) {
-                on.set(x, y, on.test(x - 1, y) || on.test(x + 1, y) || on.test(x, y - 1) ||
-                                 on.test(x, y + 1));
+                on.set(x, y,
+                       on.test(x - 1, y) || on.test(x + 1, y) || on.test(x, y - 1) ||
+                           on.test(x, y + 1));
             }
         }
     }
@@ -114,8 +117,12 @@ void paint_dashed_hollow(Canvas& canvas, const Mask& silhouette, int phase) {
 }
 
 // The point inside an arrow's head farthest from its edges, where a sign fits best.
-Point standard_sign_centre(int x0, int y0) { return {x0 + 4.2, y0 + 8.9}; }
-Point large_sign_centre(int x0, int y0) { return {x0 + 6.0, y0 + 12.6}; }
+Point standard_sign_centre(int x0, int y0) {
+    return {x0 + 4.2, y0 + 8.9};
+}
+Point large_sign_centre(int x0, int y0) {
+    return {x0 + 6.0, y0 + 12.6};
+}
 
 // The sign's blades point down and to the two upper corners at rest, and turn 20° a frame: the
 // three blades repeat every 120°, so six frames close the turn.
@@ -170,16 +177,16 @@ double knot_loop(int frame, int frame_count) {
     constexpr double kTight = 1.2;
     constexpr double kLoose = 5.0;
     const int closing_steps = frame_count / 2;
-    const double closing = frame <= closing_steps
-                               ? static_cast<double>(frame) / closing_steps
-                               : static_cast<double>(frame_count - frame) /
-                                     (frame_count - closing_steps);
+    const double closing = frame <= closing_steps ? static_cast<double>(frame) / closing_steps
+                                                  : static_cast<double>(frame_count - frame) /
+                                                        (frame_count - closing_steps);
     return kLoose + (kTight - kLoose) * closing;
 }
 
 }  // namespace
 
 Mask standard_arrow(int x0, int y0) {
+    // clang-format off
     return text_mask({"#",
                       "##",
                       "###",
@@ -201,9 +208,11 @@ Mask standard_arrow(int x0, int y0) {
                       ".......####",
                       "........##"},
                      x0, y0);
+    // clang-format on
 }
 
 Mask large_arrow(int x0, int y0) {
+    // clang-format off
     return text_mask({"#",
                       "##",
                       "###",
@@ -235,6 +244,7 @@ Mask large_arrow(int x0, int y0) {
                       "...........######",
                       "............####"},
                      x0, y0);
+    // clang-format on
 }
 
 Mask radiation_blades(Point centre, double outer, double degrees) {
@@ -256,7 +266,9 @@ Frames knot_arrow_frames() {
     return frames;
 }
 
-Canvas knot_arrow_still() { return knot_arrow(knot_loop(8, 17)); }
+Canvas knot_arrow_still() {
+    return knot_arrow(knot_loop(8, 17));
+}
 
 Canvas two_tails_arrow() {
     constexpr int x0 = 1;
@@ -312,8 +324,8 @@ Frames large_hollow_radioactive_frames() {
     for (int k = 0; k < kSignFrames; ++k) {
         Canvas c;
         c.fill_hollow(large_arrow(1, 0));
-        const Mask sign = radiation_blades(large_sign_centre(1, 0), 4.8,
-                                           sign_degrees(k, kSignFrames));
+        const Mask sign =
+            radiation_blades(large_sign_centre(1, 0), 4.8, sign_degrees(k, kSignFrames));
         c.paint(sign.grown8(), Ink::White);
         c.paint(sign, Ink::Black);
         frames.push_back(c);

@@ -10,9 +10,13 @@ namespace framegen {
 
 namespace {
 
-bool on_grid(int x, int y) { return x >= 0 && x < kSize && y >= 0 && y < kSize; }
+bool on_grid(int x, int y) {
+    return x >= 0 && x < kSize && y >= 0 && y < kSize;
+}
 
-double to_radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+double to_radians(double degrees) {
+    return degrees * std::numbers::pi / 180.0;
+}
 
 // Whether p lies inside the polygon, by the even-odd rule.
 bool polygon_contains(std::span<const Point> points, Point p) {
@@ -41,9 +45,15 @@ double distance_to_segment(Point p, Point a, Point b) {
 
 }  // namespace
 
-Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-Point operator*(Point a, double k) { return {a.x * k, a.y * k}; }
+Point operator+(Point a, Point b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Point operator-(Point a, Point b) {
+    return {a.x - b.x, a.y - b.y};
+}
+Point operator*(Point a, double k) {
+    return {a.x * k, a.y * k};
+}
 
 Point rotated(Point p, double degrees) {
     const double c = std::cos(to_radians(degrees));
@@ -51,7 +61,9 @@ Point rotated(Point p, double degrees) {
     return {p.x * c - p.y * s, p.x * s + p.y * c};
 }
 
-bool Mask::test(int x, int y) const { return on_grid(x, y) && m_bits.test(y * kSize + x); }
+bool Mask::test(int x, int y) const {
+    return on_grid(x, y) && m_bits.test(y * kSize + x);
+}
 
 void Mask::set(int x, int y, bool on) {
     if (on_grid(x, y)) {
@@ -135,7 +147,9 @@ Mask polygon(std::initializer_list<Point> points) {
     return polygon(std::span<const Point>(points.begin(), points.size()));
 }
 
-Mask disc(Point centre, double radius) { return ellipse(centre, radius, radius); }
+Mask disc(Point centre, double radius) {
+    return ellipse(centre, radius, radius);
+}
 
 Mask ellipse(Point centre, double rx, double ry) {
     return mask_where([&](double x, double y) {
@@ -146,8 +160,9 @@ Mask ellipse(Point centre, double rx, double ry) {
 }
 
 Mask stroke(Point a, Point b, double half_width) {
-    return mask_where(
-        [&](double x, double y) { return distance_to_segment({x, y}, a, b) <= half_width; });
+    return mask_where([&](double x, double y) {
+        return distance_to_segment({x, y}, a, b) <= half_width;
+    });
 }
 
 Mask pixel_line(int x0, int y0, int x1, int y1) {

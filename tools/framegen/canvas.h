@@ -74,8 +74,7 @@ Mask pixel_line(int x0, int y0, int x1, int y1);
 Mask pixel_path(std::span<const Point> points);
 // Pixels drawn as text: each row a string, `on` marking a set pixel; (x0, y0) is the first
 // character's pixel.
-Mask text_mask(std::initializer_list<std::string_view> rows, int x0 = 0, int y0 = 0,
-               char on = '#');
+Mask text_mask(std::initializer_list<std::string_view> rows, int x0 = 0, int y0 = 0, char on = '#');
 
 // The radiation sign's three blades (and its centre dot when dot_radius > 0), centred on c,
 // the first blade pointing at `degrees` (0 is to the right, positive turns clockwise).

@@ -23,9 +23,7 @@ struct Rgb {
     std::uint8_t r = 0;
     std::uint8_t g = 0;
     std::uint8_t b = 0;
-    bool operator<(const Rgb& o) const {
-        return std::tie(r, g, b) < std::tie(o.r, o.g, o.b);
-    }
+    bool operator<(const Rgb& o) const { return std::tie(r, g, b) < std::tie(o.r, o.g, o.b); }
     bool operator==(const Rgb&) const = default;
 };
 
@@ -47,7 +45,8 @@ constexpr int kWidth = kMargin * 2 + kPerLine * (kCell + kGap);
 
 class Image {
 public:
-    Image(int width, int height) : m_width(width), m_height(height), m_pixels(width * height, kPage) {}
+    Image(int width, int height)
+        : m_width(width), m_height(height), m_pixels(width * height, kPage) {}
 
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -130,10 +129,17 @@ void draw_frame(Image& image, int left, int top, const framegen::DecodedCursor& 
             const Rgb under = ((x / square + y / square) % 2 == 0) ? kCheckerA : kCheckerB;
             Rgb c = under;
             switch (frame.picture.at(x / zoom, y / zoom)) {
-            case framegen::Ink::Black: c = {0, 0, 0}; break;
-            case framegen::Ink::White: c = {255, 255, 255}; break;
-            case framegen::Ink::Inverted: c = inverted(under); break;
-            case framegen::Ink::Transparent: break;
+                case framegen::Ink::Black:
+                    c = {0, 0, 0};
+                    break;
+                case framegen::Ink::White:
+                    c = {255, 255, 255};
+                    break;
+                case framegen::Ink::Inverted:
+                    c = inverted(under);
+                    break;
+                case framegen::Ink::Transparent:
+                    break;
             }
             image.put(left + x, top + y, c);
         }
@@ -238,8 +244,8 @@ int main(int argc, char** argv) {
     std::vector<SheetRow> rows;
     for (size_t i = 0; i < framegen::kCatalogue.size(); ++i) {
         const framegen::CatalogueRow& r = framegen::kCatalogue[i];
-        rows.push_back({std::to_string(i) + "   " + std::string(r.name), r.first_id,
-                        r.frame_count});
+        rows.push_back(
+            {std::to_string(i) + "   " + std::string(r.name), r.first_id, r.frame_count});
     }
     rows.push_back({"I-beam stand-in (no catalogue row)", framegen::kIBeamFallbackId, 1});
     rows = std::vector<SheetRow>(rows.begin() + std::clamp(first_row, 0, int(rows.size())),
@@ -261,8 +267,8 @@ int main(int argc, char** argv) {
         const int last = row.first_id + row.frame_count - 1;
         std::string detail = "id " + std::to_string(row.first_id);
         if (row.frame_count > 1) {
-            detail += "-" + std::to_string(last) + ", " + std::to_string(row.frame_count) +
-                      " frames";
+            detail +=
+                "-" + std::to_string(last) + ", " + std::to_string(row.frame_count) + " frames";
         }
         text.draw(image, kMargin, top + 17, row.title, 15, kInk);
         text.draw(image, kWidth - kMargin - 220, top + 17, detail, 12, kMuted);
@@ -278,8 +284,7 @@ int main(int argc, char** argv) {
             }
             const auto frame = framegen::decode_cursor(bytes);
             if (!frame) {
-                std::fprintf(stderr, "%s is not a 32x32 monochrome cursor image\n",
-                             path.c_str());
+                std::fprintf(stderr, "%s is not a 32x32 monochrome cursor image\n", path.c_str());
                 return 1;
             }
             draw_frame(image, strip_left, strip_top, *frame, 1, 4, false);

@@ -23,8 +23,12 @@ unsigned get32(std::span<const std::uint8_t> in, std::size_t at) {
     return get16(in, at) | (get16(in, at + 2) << 16);
 }
 
-bool and_bit(Ink ink) { return ink == Ink::Transparent || ink == Ink::Inverted; }
-bool xor_bit(Ink ink) { return ink == Ink::White || ink == Ink::Inverted; }
+bool and_bit(Ink ink) {
+    return ink == Ink::Transparent || ink == Ink::Inverted;
+}
+bool xor_bit(Ink ink) {
+    return ink == Ink::White || ink == Ink::Inverted;
+}
 
 // One 1-bit plane, bottom row first as in any device-independent bitmap, leftmost pixel in the
 // most significant bit.
@@ -84,12 +88,14 @@ std::vector<std::uint8_t> encode_cursor(const Canvas& picture, HotSpot hot) {
     return encode(picture, 2, static_cast<unsigned>(hot.x), static_cast<unsigned>(hot.y), 0);
 }
 
-std::vector<std::uint8_t> encode_icon(const Canvas& picture) { return encode(picture, 1, 1, 1, 2); }
+std::vector<std::uint8_t> encode_icon(const Canvas& picture) {
+    return encode(picture, 1, 1, 1, 2);
+}
 
 std::optional<DecodedCursor> decode_cursor(std::span<const std::uint8_t> bytes) {
     if (bytes.size() != kImageFileSize || get16(bytes, 0) != 0 || get16(bytes, 2) != 2 ||
-        get16(bytes, 4) != 1 || bytes[6] != kSize || bytes[7] != kSize ||
-        get32(bytes, 18) != 22 || get32(bytes, 22) != 40) {
+        get16(bytes, 4) != 1 || bytes[6] != kSize || bytes[7] != kSize || get32(bytes, 18) != 22 ||
+        get32(bytes, 22) != 40) {
         return std::nullopt;
     }
     DecodedCursor result;
@@ -100,8 +106,8 @@ std::optional<DecodedCursor> decode_cursor(std::span<const std::uint8_t> bytes) 
             const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
             const bool x_on = bytes[kXorMaskOffset + row + x / 8] & bit;
             const bool a_on = bytes[kAndMaskOffset + row + x / 8] & bit;
-            const Ink ink = a_on ? (x_on ? Ink::Inverted : Ink::Transparent)
-                                 : (x_on ? Ink::White : Ink::Black);
+            const Ink ink =
+                a_on ? (x_on ? Ink::Inverted : Ink::Transparent) : (x_on ? Ink::White : Ink::Black);
             result.picture.put(x, y, ink);
         }
     }

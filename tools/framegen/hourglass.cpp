@@ -77,9 +77,9 @@ Frames radioactive_hourglass_frames() {
     for (int k = 0; k < 6; ++k) {
         Canvas c = hourglass_body();
         c.paint(upper_sand, Ink::Black);
-        c.paint(radiation_blades({kMid + 0.5, kMid + 6.8}, 3.9, -30.0 + 20.0 * k) &
-                    glass().shrunk4(),
-                Ink::Black);
+        c.paint(
+            radiation_blades({kMid + 0.5, kMid + 6.8}, 3.9, -30.0 + 20.0 * k) & glass().shrunk4(),
+            Ink::Black);
         frames.push_back(c);
     }
     return frames;

@@ -10,7 +10,9 @@ namespace framegen {
 
 namespace {
 
-double angle_of(double dx, double dy) { return std::atan2(dy, dx) * 180.0 / std::numbers::pi; }
+double angle_of(double dx, double dy) {
+    return std::atan2(dy, dx) * 180.0 / std::numbers::pi;
+}
 
 Point cubic(Point p0, Point p1, Point p2, Point p3, double t) {
     const double u = 1.0 - t;
@@ -117,47 +119,47 @@ Mask smoke_cloud(double spread) {
 Canvas burst(int step) {
     Canvas c;
     switch (step) {
-    case 0: {
-        const Mask flash = disc(kBurstCentre, 3.6);
-        c.line_haloed(burst_rays(5.5, 8.5, 0.0));
-        c.paint(flash.grown8() - flash, Ink::Black);
-        c.paint(flash, Ink::Inverted);
-        break;
-    }
-    case 1: {
-        const Mask flash = disc(kBurstCentre, 7.0);
-        c.line_haloed(burst_rays(9.0, 13.5, 22.5));
-        c.paint(flash.grown8() - flash, Ink::Black);
-        c.paint(flash, Ink::Inverted);
-        break;
-    }
-    case 2: {
-        const Mask ring = disc(kBurstCentre, 11.0) - disc(kBurstCentre, 7.5);
-        c.line_haloed(burst_rays(12.5, 15.5, 0.0));
-        c.paint(ring.grown8() - ring, Ink::Black);
-        c.paint(ring, Ink::Inverted);
-        c.fill_frosted(smoke_cloud(0.7));
-        break;
-    }
-    case 3:
-        c.fill_frosted(smoke_cloud(1.0));
-        break;
-    default: {
-        // The last wisps: a dotted outline and a sparse haze.
-        const Mask cloud = smoke_cloud(1.15);
-        Mask sparse;
-        for (int y = 0; y < kSize; ++y) {
-            for (int x = 0; x < kSize; ++x) {
-                if ((x % 2 == 0) && (y % 2 == 0) && ((x + y) % 4 == 0)) {
-                    sparse.set(x, y);
+        case 0: {
+            const Mask flash = disc(kBurstCentre, 3.6);
+            c.line_haloed(burst_rays(5.5, 8.5, 0.0));
+            c.paint(flash.grown8() - flash, Ink::Black);
+            c.paint(flash, Ink::Inverted);
+            break;
+        }
+        case 1: {
+            const Mask flash = disc(kBurstCentre, 7.0);
+            c.line_haloed(burst_rays(9.0, 13.5, 22.5));
+            c.paint(flash.grown8() - flash, Ink::Black);
+            c.paint(flash, Ink::Inverted);
+            break;
+        }
+        case 2: {
+            const Mask ring = disc(kBurstCentre, 11.0) - disc(kBurstCentre, 7.5);
+            c.line_haloed(burst_rays(12.5, 15.5, 0.0));
+            c.paint(ring.grown8() - ring, Ink::Black);
+            c.paint(ring, Ink::Inverted);
+            c.fill_frosted(smoke_cloud(0.7));
+            break;
+        }
+        case 3:
+            c.fill_frosted(smoke_cloud(1.0));
+            break;
+        default: {
+            // The last wisps: a dotted outline and a sparse haze.
+            const Mask cloud = smoke_cloud(1.15);
+            Mask sparse;
+            for (int y = 0; y < kSize; ++y) {
+                for (int x = 0; x < kSize; ++x) {
+                    if ((x % 2 == 0) && (y % 2 == 0) && ((x + y) % 4 == 0)) {
+                        sparse.set(x, y);
+                    }
                 }
             }
+            c.paint(cloud.rim() & checker_mask(), Ink::Black);
+            c.paint(cloud.shrunk4() & sparse, Ink::White);
+            c.paint((cloud.rim() - checker_mask()) & checker_mask(1), Ink::White);
+            break;
         }
-        c.paint(cloud.rim() & checker_mask(), Ink::Black);
-        c.paint(cloud.shrunk4() & sparse, Ink::White);
-        c.paint((cloud.rim() - checker_mask()) & checker_mask(1), Ink::White);
-        break;
-    }
     }
     return c;
 }
@@ -218,17 +220,17 @@ void paint_cells(Canvas& c, const std::vector<Cell>& cells, CellLook look) {
     const Mask insides = cells_insides(cells);
     const Mask grid = cells_silhouette(cells) - insides;
     switch (look) {
-    case CellLook::Normal:
-        c.paint(grid, Ink::Black);
-        c.paint(insides, Ink::White);
-        break;
-    case CellLook::Negative:
-        c.paint(grid, Ink::White);
-        c.paint(insides, Ink::Black);
-        break;
-    case CellLook::Flash:
-        c.paint(grid | insides, Ink::Inverted);
-        break;
+        case CellLook::Normal:
+            c.paint(grid, Ink::Black);
+            c.paint(insides, Ink::White);
+            break;
+        case CellLook::Negative:
+            c.paint(grid, Ink::White);
+            c.paint(insides, Ink::Black);
+            break;
+        case CellLook::Flash:
+            c.paint(grid | insides, Ink::Inverted);
+            break;
     }
 }
 
@@ -314,7 +316,8 @@ Frames tetris_frames() {
         landed.insert(landed.end(), piece.begin(), piece.end());
     }
     // Whole: it shows, blinks, shows again and flashes away.
-    for (CellLook look : {CellLook::Normal, CellLook::Negative, CellLook::Normal, CellLook::Flash}) {
+    for (CellLook look :
+         {CellLook::Normal, CellLook::Negative, CellLook::Normal, CellLook::Flash}) {
         Canvas c;
         paint_cells(c, landed, look);
         frames.push_back(c);

@@ -23,9 +23,8 @@ struct DoubleArrow {
 Mask double_arrow(Point centre, double degrees, const DoubleArrow& a) {
     const double l = a.half_length;
     const double b = l - a.head;
-    const Point local[] = {{-l, 0},         {-b, -a.head}, {-b, -a.shaft}, {b, -a.shaft},
-                           {b, -a.head},    {l, 0},        {b, a.head},    {b, a.shaft},
-                           {-b, a.shaft},   {-b, a.head}};
+    const Point local[] = {{-l, 0}, {-b, -a.head}, {-b, -a.shaft}, {b, -a.shaft}, {b, -a.head},
+                           {l, 0},  {b, a.head},   {b, a.shaft},   {-b, a.shaft}, {-b, a.head}};
     std::vector<Point> points;
     for (Point p : local) {
         points.push_back(centre + rotated(p, degrees));
@@ -34,9 +33,13 @@ Mask double_arrow(Point centre, double degrees, const DoubleArrow& a) {
 }
 
 // A diagonal arrow reaches into the corners: its half length grows by √2.
-bool is_diagonal(double degrees) { return std::fmod(std::abs(degrees), 90.0) == 45.0; }
+bool is_diagonal(double degrees) {
+    return std::fmod(std::abs(degrees), 90.0) == 45.0;
+}
 
-Point pixel_centre(int x, int y) { return {x + 0.5, y + 0.5}; }
+Point pixel_centre(int x, int y) {
+    return {x + 0.5, y + 0.5};
+}
 
 const Point kCentre15 = pixel_centre(15, 15);
 const Point kCentre16 = pixel_centre(16, 16);
@@ -101,7 +104,8 @@ Frames flowing_sizing_frames(double degrees, Point centre) {
     // The chevrons keep to the shaft, inside its outline.
     const double b = a.half_length - a.head;
     std::vector<Point> band;
-    for (Point p : {Point{-b, -a.shaft}, Point{b, -a.shaft}, Point{b, a.shaft}, Point{-b, a.shaft}}) {
+    for (Point p :
+         {Point{-b, -a.shaft}, Point{b, -a.shaft}, Point{b, a.shaft}, Point{-b, a.shaft}}) {
         band.push_back(centre + rotated(p, degrees));
     }
     const Mask shaft_inside = polygon(band) & shape.shrunk4();

@@ -34,7 +34,8 @@ struct DiagonalAxis {
 };
 
 Mask band(const DiagonalAxis& axis, int u0, int u1, int half_width) {
-    return axis.where([=](int u, int v) { return u >= u0 && u <= u1 && std::abs(v) <= half_width; });
+    return axis.where(
+        [=](int u, int v) { return u >= u0 && u <= u1 && std::abs(v) <= half_width; });
 }
 
 }  // namespace
@@ -47,8 +48,9 @@ Frames syringe_frames() {
     const Mask barrel = band(axis, 17, 38, 7);
     const Mask flange = band(axis, 37, 40, 11);
     const Mask inside = barrel.shrunk4();
-    const Mask marks = axis.where([](int u, int v) { return (u == 22 || u == 26 || u == 30 ||
-                                                            u == 34) && (v == 4 || v == 5); });
+    const Mask marks = axis.where([](int u, int v) {
+        return (u == 22 || u == 26 || u == 30 || u == 34) && (v == 4 || v == 5);
+    });
 
     // Each frame pushes the stopper three steps towards the needle; the last leaves none.
     Frames frames;
@@ -89,13 +91,14 @@ Canvas lightning_bolt() {
 Canvas pencil() {
     // Slanting down to the left, the graphite point on the hot spot (4, 30).
     const DiagonalAxis axis = {4, 30, 1, -1};
-    const Mask cone = axis.where([](int u, int v) { return u >= 0 && u <= 11 && 2 * std::abs(v) <= u; });
-    const Mask lead = axis.where([](int u, int v) { return u >= 0 && u <= 4 && 2 * std::abs(v) <= u; });
+    const Mask cone =
+        axis.where([](int u, int v) { return u >= 0 && u <= 11 && 2 * std::abs(v) <= u; });
+    const Mask lead =
+        axis.where([](int u, int v) { return u >= 0 && u <= 4 && 2 * std::abs(v) <= u; });
     const Mask body = band(axis, 11, 36, 5);
     const Mask ferrule = band(axis, 36, 41, 5);
-    const Mask eraser = axis.where([](int u, int v) {
-        return u >= 41 && u <= 47 && std::abs(v) <= (u >= 46 ? 3 : 5);
-    });
+    const Mask eraser = axis.where(
+        [](int u, int v) { return u >= 41 && u <= 47 && std::abs(v) <= (u >= 46 ? 3 : 5); });
     Canvas c;
     c.fill_outlined(cone);
     c.fill_outlined(body);
@@ -121,8 +124,8 @@ Frames drill_frames() {
         }
     }
     const Mask chuck = polygon({{13.0, 6.0}, {18.0, 4.0}, {18.0, 15.0}, {13.0, 13.0}});
-    const Mask body = polygon({{17.0, 3.0}, {29.0, 3.0}, {31.0, 5.0}, {31.0, 14.0},
-                               {29.0, 16.0}, {17.0, 16.0}});
+    const Mask body =
+        polygon({{17.0, 3.0}, {29.0, 3.0}, {31.0, 5.0}, {31.0, 14.0}, {29.0, 16.0}, {17.0, 16.0}});
     const Mask handle = polygon({{20.0, 15.0}, {27.0, 15.0}, {29.0, 30.0}, {22.0, 30.0}});
     const Mask trigger = polygon({{17.0, 16.0}, {21.0, 16.0}, {21.0, 20.0}, {18.0, 20.0}});
     Frames frames;
