@@ -1,0 +1,60 @@
+// Cursors and icons: the standard cursors with their shape blocks, made and loaded cursors,
+// the desktop-wide current cursor and the pointer buttons.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/win16.h"
+
+namespace platform::user {
+
+constexpr int kShapeBlockSize = 268;
+constexpr int kStandardCursorCount = 11;
+
+// The seven cursors the desktop shows most, in the order the shape tables use.
+enum StdIndex { kArrow, kWait, kIBeam, kSizeWE, kSizeNS, kSizeNWSE, kSizeNESW };
+
+// A 32x32 monochrome picture: AND and XOR masks top row first, 4 bytes a row.
+struct CursorPicture {
+    int hot_x = 0;
+    int hot_y = 0;
+    std::array<uint8_t, 128> and_mask{};
+    std::array<uint8_t, 128> xor_mask{};
+};
+
+void start_cursors();
+void stop_cursors();
+
+// The standard cursor with a platform id (32512 ...), its handle and back.
+HCURSOR standard_cursor(int id);
+// Index 0..6 of a standard cursor handle in the order above, or -1.
+int std_index_of(HCURSOR hcur);
+HCURSOR std_cursor_handle(int std_index);
+
+void* lock_shape_block(HGLOBAL h);
+BOOL unlock_shape_block(HGLOBAL h);
+// The bytes of a standard cursor's block, whether or not it can be locked.
+uint8_t* shape_block(int std_index);
+
+// What the display shows for a cursor handle: from the shape block for a standard cursor,
+// from its own bits otherwise. False for a handle that is no cursor.
+bool cursor_picture(HCURSOR hcur, CursorPicture* out);
+// The icon's 32x32 picture (AND mask and XOR mask as for a cursor).
+bool icon_picture(HICON hicon, CursorPicture* out);
+// Parses a single-image .cur or .ico file of 32x32 at 1 bit per pixel.
+bool parse_cursor_file(const uint8_t* data, size_t size, CursorPicture* out);
+
+// Tells the host about shape blocks whose bytes changed since the last call.
+void publish_shape_changes();
+
+// The pointer buttons as input reports them, for GetAsyncKeyState.
+void note_button(int vkey, bool down);
+bool button_is_down(int vkey);
+
+// The cursor on screen changed without SetCursor (a real desktop reports this).
+void set_current_cursor_from_screen(HCURSOR hcur);
+
+size_t live_created_cursors();
+
+}  // namespace platform::user

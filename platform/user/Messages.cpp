@@ -1,0 +1,457 @@
+// USER's message queue: posted messages, the quit message, painting and timers in their
+// turn, and the input that the host feeds in while the program waits.
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/Host.h"
+#include "platform/Input.h"
+#include "platform/user/Cursors.h"
+#include "platform/user/User.h"
+
+namespace platform::user {
+
+namespace {
+
+constexpr size_t kMaxTimers = 32;
+constexpr uint64_t kDoubleClickMs = 500;
+
+MSG make_msg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG m{};
+    m.hwnd = hwnd;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = static_cast<DWORD>(host().now_ms());
+    m.pt = state().pointer;
+    return m;
+}
+
+// Pre-order over the visible windows, parents before children, bottom of the stack first.
+Window* find_window_to_paint(Window* w) {
+    if (w == nullptr || !w->visible || w->destroying || (w->parent == 0 && w->minimized))
+        return nullptr;
+    if (w->invalid || w->nc_invalid)
+        return w;
+    for (HWND child : w->children) {
+        if (Window* found = find_window_to_paint(window(child)))
+            return found;
+    }
+    return nullptr;
+}
+
+Window* window_needing_paint() {
+    for (HWND hwnd : state().z_order) {
+        if (Window* found = find_window_to_paint(window(hwnd)))
+            return found;
+    }
+    return nullptr;
+}
+
+void update_timers(uint64_t now) {
+    for (Timer& t : state().timers) {
+        if (now >= t.due) {
+            t.ready = true;
+            // A busy program gets one tick, not a burst of the ones it missed.
+            while (t.due <= now)
+                t.due += t.period;
+        }
+    }
+}
+
+std::optional<uint64_t> next_timer_due() {
+    std::optional<uint64_t> due;
+    for (const Timer& t : state().timers) {
+        if (!due || t.due < *due)
+            due = t.due;
+    }
+    return due;
+}
+
+bool take_message(MSG* out, bool remove) {
+    UserState& s = state();
+    if (!s.queue.empty()) {
+        *out = s.queue.front();
+        if (remove)
+            s.queue.pop_front();
+        return true;
+    }
+    if (s.quit_posted) {
+        *out = make_msg(0, WM_QUIT, static_cast<WPARAM>(s.quit_code), 0);
+        if (remove)
+            s.quit_posted = false;
+        return true;
+    }
+    if (Window* w = window_needing_paint()) {
+        *out = make_msg(w->hwnd, WM_PAINT, 0, 0);
+        return true;
+    }
+    update_timers(host().now_ms());
+    for (Timer& t : s.timers) {
+        if (t.ready) {
+            *out = make_msg(t.hwnd, WM_TIMER, static_cast<WPARAM>(t.id),
+                            reinterpret_cast<LPARAM>(t.proc));
+            if (remove)
+                t.ready = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+HWND key_target() {
+    UserState& s = state();
+    if (s.key_grab != 0)
+        return s.key_grab;
+    if (s.focus != 0)
+        return s.focus;
+    return s.active;
+}
+
+void post_input(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    state().queue.push_back(make_msg(hwnd, message, wParam, lParam));
+}
+
+// The window that should get mouse input at a point: disabled windows and those behind a
+// modal box take none.
+HWND mouse_target(POINT screen, LRESULT* hit) {
+    UserState& s = state();
+    HWND hwnd = s.capture != 0 ? s.capture : window_at(screen);
+    Window* w = window(hwnd);
+    if (w == nullptr) {
+        *hit = HTNOWHERE;
+        return 0;
+    }
+    if (s.capture != 0) {
+        *hit = HTCLIENT;
+        return hwnd;
+    }
+    *hit = send(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    for (Window* p = w; p != nullptr; p = window(p->parent)) {
+        if (!p->enabled) {
+            *hit = HTERROR;
+            break;
+        }
+    }
+    return hwnd;
+}
+
+void set_cursor_for(HWND hwnd, LRESULT hit, UINT mouse_message) {
+    if (hwnd != 0) {
+        send(hwnd, WM_SETCURSOR, hwnd, MAKELPARAM(static_cast<WORD>(hit), mouse_message));
+    }
+}
+
+}  // namespace
+
+HWND window_at(POINT screen) {
+    UserState& s = state();
+    for (auto it = s.z_order.rbegin(); it != s.z_order.rend(); ++it) {
+        Window* top = window(*it);
+        if (top == nullptr || !top->visible || top->destroying)
+            continue;
+        if (top->minimized) {
+            if (host().draws_own_frames() || top->icon_slot < 0)
+                continue;
+            int x = 8 + top->icon_slot * 80 + 16, y = host().screen_height() - 64;
+            if (screen.x >= x && screen.x < x + 32 && screen.y >= y && screen.y < y + 32)
+                return top->hwnd;
+            continue;
+        }
+        RECT r = top->rect;
+        if (screen.x < r.left || screen.x >= r.right || screen.y < r.top || screen.y >= r.bottom)
+            continue;
+        // Deepest visible child under the point.
+        Window* found = top;
+        for (bool descended = true; descended;) {
+            descended = false;
+            POINT origin = client_origin_on_screen(found);
+            for (auto c = found->children.rbegin(); c != found->children.rend(); ++c) {
+                Window* child = window(*c);
+                if (child == nullptr || !child->visible)
+                    continue;
+                RECT cr = child->rect;
+                int x = screen.x - origin.x, y = screen.y - origin.y;
+                RECT client = client_rect_in_window(found);
+                if (x >= cr.left && x < cr.right && y >= cr.top && y < cr.bottom &&
+                    x < client.right - client.left && y < client.bottom - client.top) {
+                    found = child;
+                    descended = true;
+                    break;
+                }
+            }
+        }
+        return found->hwnd;
+    }
+    return 0;
+}
+
+void run_modal_loop(HWND modal, const bool* done) {
+    MSG msg;
+    while (!*done && IsWindow(modal)) {
+        if (!GetMessage(&msg, 0, 0, 0)) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+}  // namespace platform::user
+
+using namespace platform;
+using namespace platform::user;
+
+namespace platform::input {
+
+void pointer_moved(int x, int y) {
+    UserState& s = state();
+    s.pointer = POINT{x, y};
+    LRESULT hit = HTNOWHERE;
+    HWND hwnd = mouse_target(s.pointer, &hit);
+    s.pointer_window = hwnd;
+    if (hwnd == 0)
+        return;
+    set_cursor_for(hwnd, hit, WM_MOUSEMOVE);
+    if (hit == HTERROR)
+        return;
+    Window* w = window(hwnd);
+    if (w == nullptr)
+        return;
+    if (hit == HTCLIENT) {
+        POINT o = client_origin_on_screen(w);
+        post_input(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(x - o.x, y - o.y));
+    } else {
+        post_input(hwnd, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(x, y));
+    }
+}
+
+void button_changed(int vkey, bool down) {
+    UserState& s = state();
+    user::note_button(vkey, down);
+    LRESULT hit = HTNOWHERE;
+    HWND hwnd = mouse_target(s.pointer, &hit);
+    if (hwnd == 0)
+        return;
+    UINT base = vkey == VK_RBUTTON ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+    if (vkey != VK_LBUTTON && vkey != VK_RBUTTON)
+        return;
+    set_cursor_for(hwnd, hit, down ? base : base + 1);
+    if (hit == HTERROR) {
+        // A click on a window behind a modal box brings the box forward.
+        if (down) {
+            for (auto& [h, w] : s.windows) {
+                if (w->parent == 0 && w->owner != 0 &&
+                    window(w->owner) == top_level_of(window(hwnd)) && w->visible)
+                    activate(w.get());
+            }
+        }
+        return;
+    }
+    Window* w = window(hwnd);
+    if (down && s.capture == 0) {
+        Window* top = top_level_of(w);
+        if (top != nullptr && top->hwnd != s.active)
+            activate(top);
+    }
+    w = window(hwnd);
+    if (w == nullptr)
+        return;
+    UINT message = down ? base : base + 1;
+    if (down) {
+        uint64_t now = host().now_ms();
+        bool dbl = s.last_click_window == hwnd && s.last_click_button == vkey &&
+                   now - s.last_click_time <= kDoubleClickMs &&
+                   std::abs(s.pointer.x - s.last_click_pos.x) <= 4 &&
+                   std::abs(s.pointer.y - s.last_click_pos.y) <= 4;
+        bool wants_dbl = hit != HTCLIENT || (w->cls->wc.style & CS_DBLCLKS);
+        if (dbl && wants_dbl) {
+            message = base + 2;
+            s.last_click_time = 0;
+        } else {
+            s.last_click_time = now;
+            s.last_click_pos = s.pointer;
+            s.last_click_window = hwnd;
+            s.last_click_button = vkey;
+        }
+    }
+    WPARAM keys = (user::button_is_down(VK_LBUTTON) ? MK_LBUTTON : 0) |
+                  (user::button_is_down(VK_RBUTTON) ? MK_RBUTTON : 0) |
+                  (s.key_down[VK_SHIFT] ? MK_SHIFT : 0) | (s.key_down[VK_CONTROL] ? MK_CONTROL : 0);
+    if (hit == HTCLIENT) {
+        POINT o = client_origin_on_screen(w);
+        post_input(hwnd, message, keys, MAKELPARAM(s.pointer.x - o.x, s.pointer.y - o.y));
+    } else {
+        post_input(hwnd, message - WM_LBUTTONDOWN + WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit),
+                   MAKELPARAM(s.pointer.x, s.pointer.y));
+    }
+}
+
+void key_changed(int vkey, bool down) {
+    UserState& s = state();
+    if (vkey < 0 || vkey > 255)
+        return;
+    s.key_down[vkey] = down;
+    HWND target = key_target();
+    if (target == 0)
+        return;
+    bool alt = s.key_down[VK_MENU];
+    if (vkey == VK_MENU || alt)
+        post_input(target, down ? WM_SYSKEYDOWN : WM_SYSKEYUP, static_cast<WPARAM>(vkey),
+                   alt ? 0x20000000 : 0);
+    else
+        post_input(target, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(vkey), 0);
+}
+
+void close_requested(HWND hwnd) {
+    if (window(hwnd) != nullptr)
+        post_input(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void minimize_requested(HWND hwnd) {
+    if (Window* w = window(hwnd))
+        if (!w->minimized)
+            post_input(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+}
+
+void restore_requested(HWND hwnd) {
+    if (Window* w = window(hwnd))
+        if (w->minimized)
+            post_input(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+}
+
+void screen_cursor_changed(HCURSOR hcur) { user::set_current_cursor_from_screen(hcur); }
+
+POINT pointer() { return state().pointer; }
+
+}  // namespace platform::input
+
+BOOL WINAPI GetMessage(MSG* lpmsg, HWND, UINT, UINT) {
+    for (;;) {
+        if (take_message(lpmsg, true))
+            return lpmsg->message != WM_QUIT;
+        present_dirty_surfaces();
+        user::publish_shape_changes();
+        host().wait(next_timer_due());
+    }
+}
+
+BOOL WINAPI TranslateMessage(const MSG* lpmsg) {
+    if (lpmsg == nullptr)
+        return FALSE;
+    if (lpmsg->message != WM_KEYDOWN && lpmsg->message != WM_SYSKEYDOWN)
+        return FALSE;
+    int vk = lpmsg->wParam;
+    char c = 0;
+    bool shift = state().key_down[VK_SHIFT];
+    if (vk >= 'A' && vk <= 'Z')
+        c = static_cast<char>(shift ? vk : vk - 'A' + 'a');
+    else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE)
+        c = static_cast<char>(vk);
+    else if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK || vk == VK_TAB)
+        c = static_cast<char>(vk);
+    if (c == 0)
+        return FALSE;
+    UINT message = lpmsg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    state().queue.push_front(make_msg(lpmsg->hwnd, message, static_cast<WPARAM>(c), lpmsg->lParam));
+    return TRUE;
+}
+
+LONG WINAPI DispatchMessage(const MSG* lpmsg) {
+    if (lpmsg == nullptr)
+        return 0;
+    if (lpmsg->message == WM_PAINT) {
+        Window* w = window(lpmsg->hwnd);
+        if (w != nullptr && w->nc_invalid) {
+            w->nc_invalid = false;
+            send(lpmsg->hwnd, WM_NCPAINT, 0, 0);
+        }
+        w = window(lpmsg->hwnd);
+        if (w == nullptr || !w->invalid)
+            return 0;
+        LRESULT r = send(lpmsg->hwnd, WM_PAINT, 0, 0);
+        // A window procedure that did not validate must not be asked forever.
+        if (Window* after = window(lpmsg->hwnd))
+            after->invalid = false;
+        return static_cast<LONG>(r);
+    }
+    if (lpmsg->message == WM_TIMER && lpmsg->lParam != 0) {
+        auto proc = reinterpret_cast<TIMERPROC>(lpmsg->lParam);
+        proc(lpmsg->hwnd, WM_TIMER, lpmsg->wParam, static_cast<DWORD>(host().now_ms()));
+        return 0;
+    }
+    return static_cast<LONG>(send(lpmsg->hwnd, lpmsg->message, lpmsg->wParam, lpmsg->lParam));
+}
+
+LRESULT WINAPI SendMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return send(hwnd, uMsg, wParam, lParam);
+}
+
+BOOL WINAPI PostMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd != 0 && window(hwnd) == nullptr)
+        return FALSE;
+    state().queue.push_back(make_msg(hwnd, uMsg, wParam, lParam));
+    return TRUE;
+}
+
+void WINAPI PostQuitMessage(int nExitCode) {
+    state().quit_posted = true;
+    state().quit_code = nExitCode;
+}
+
+LRESULT WINAPI CallWindowProc(WNDPROC wndprcPrev, HWND hwnd, UINT uMsg, WPARAM wParam,
+                              LPARAM lParam) {
+    return wndprcPrev ? wndprcPrev(hwnd, uMsg, wParam, lParam) : 0;
+}
+
+UINT WINAPI SetTimer(HWND hwnd, UINT idTimer, UINT uTimeout, TIMERPROC tmprc) {
+    UserState& s = state();
+    if (!host().timers_available())
+        return 0;
+    if (uTimeout == 0)
+        uTimeout = 1;
+    for (Timer& t : s.timers) {
+        if (t.hwnd == hwnd && t.id == idTimer) {
+            t.period = uTimeout;
+            t.due = host().now_ms() + uTimeout;
+            t.proc = tmprc;
+            return idTimer != 0 ? idTimer : 1;
+        }
+    }
+    if (s.timers.size() >= kMaxTimers)
+        return 0;
+    Timer t;
+    t.hwnd = hwnd;
+    t.id = idTimer;
+    t.period = uTimeout;
+    t.due = host().now_ms() + uTimeout;
+    t.proc = tmprc;
+    s.timers.push_back(t);
+    return idTimer != 0 ? idTimer : 1;
+}
+
+BOOL WINAPI KillTimer(HWND hwnd, UINT idTimer) {
+    auto& timers = state().timers;
+    auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) {
+        return t.hwnd == hwnd && t.id == idTimer;
+    });
+    if (it == timers.end())
+        return FALSE;
+    timers.erase(it);
+    return TRUE;
+}
+
+DWORD WINAPI GetTickCount() { return static_cast<DWORD>(host().now_ms()); }
+
+void WINAPI GetCursorPos(POINT* lppt) {
+    if (lppt != nullptr)
+        *lppt = state().pointer;
+}
+
+int16_t WINAPI GetKeyState(int vkey) {
+    if (vkey == VK_LBUTTON || vkey == VK_RBUTTON)
+        return user::button_is_down(vkey) ? static_cast<int16_t>(0x8000) : 0;
+    if (vkey < 0 || vkey > 255)
+        return 0;
+    return state().key_down[vkey] ? static_cast<int16_t>(0x8000) : 0;
+}
