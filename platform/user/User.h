@@ -174,6 +174,8 @@ std::shared_ptr<void> control_data(HWND hwnd);
 // The window classes the platform itself provides, registered at start.
 void register_menu_classes();
 void register_box_classes();
+// LISTBOX, BUTTON, STATIC and the dialog class (platform/controls).
+void register_control_classes();
 
 // Start and stop of USER.
 void start_user();

@@ -709,4 +709,5 @@ void platform::user::start_user() {
     stop_user();
     register_menu_classes();
     register_box_classes();
+    register_control_classes();
 }
