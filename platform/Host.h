@@ -56,8 +56,13 @@ public:
                                    const std::string& /*caption*/, UINT /*style*/) {}
     virtual void message_box_closed(HWND /*box*/, int /*result*/) {}
 
-    // Another copy of the program: the host brings it forward when it can.
-    virtual bool activate_other_copy() { return false; }
+    // Another process's top-level window with this class and title (another copy of the
+    // program): whether there is one, and bringing it forward (restored and active).
+    virtual bool find_foreign_window(const std::string& /*class_name*/,
+                                     const std::string& /*title*/) {
+        return false;
+    }
+    virtual void activate_foreign_window() {}
 
     // Ends the process at once after a fatal error.
     [[noreturn]] virtual void fatal_exit(const std::string& message) = 0;

@@ -66,6 +66,9 @@ struct Window {
     bool dirty = false;
     RECT dirty_rect{};
 
+    // A stand-in for another process's window that FindWindow found through the host.
+    bool foreign = false;
+
     std::vector<uint8_t> extra;           // cbWndExtra bytes
     std::shared_ptr<void> control_data;  // what a built-in control keeps
 };

@@ -536,6 +536,10 @@ void WINAPI CloseWindow(HWND hwnd) {
 
 BOOL WINAPI OpenIcon(HWND hwnd) {
     Window* w = window(hwnd);
+    if (w != nullptr && w->foreign) {
+        host().activate_foreign_window();
+        return TRUE;
+    }
     if (w == nullptr || w->parent != 0)
         return FALSE;
     if (!w->visible)
@@ -556,12 +560,27 @@ HWND WINAPI FindWindow(LPCSTR lpszClassName, LPCSTR lpszTitle) {
             continue;
         return w->hwnd;
     }
+    // Another copy of the program runs in its own process; the host knows its windows.
+    if (lpszClassName != nullptr && lpszTitle != nullptr &&
+        host().find_foreign_window(lpszClassName, lpszTitle)) {
+        auto stand_in = std::make_unique<Window>();
+        stand_in->hwnd = HandleSpace::the().allocate(HandleKind::Window);
+        stand_in->foreign = true;
+        stand_in->title = lpszTitle;
+        HWND hwnd = stand_in->hwnd;
+        state().windows[hwnd] = std::move(stand_in);
+        return hwnd;
+    }
     return 0;
 }
 
 HWND WINAPI SetActiveWindow(HWND hwnd) {
     HWND previous = state().active;
     Window* w = window(hwnd);
+    if (w != nullptr && w->foreign) {
+        host().activate_foreign_window();
+        return previous;
+    }
     if (w != nullptr && w->parent == 0)
         activate(w);
     return previous;
