@@ -78,6 +78,8 @@ public:
     // Lets virtual time pass; the program's timers fire as they fall due.
     SimDesktop& pause(uint32_t ms);
     bool script_done() const { return m_script.empty(); }
+    // Time that passes while the program is busy, without its timers getting a turn.
+    void advance_clock(uint32_t ms) { m_now += ms; }
 
     // --- Input, for use inside actions ------------------------------------------------
     void move_pointer(int x, int y);
