@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up and builds Tavirune, then runs it on your X11 display. Without a display it runs the
+# demo on the simulated desktop and writes its screenshots instead.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TAVIRUNE_BUILD_DIR:-$here/build}"
+"$here/scripts/setup.sh" "$build" >&2
+if [ -n "${DISPLAY:-}" ] && [ -x "$build/platform/x11/tavirune" ]; then
+    exec "$build/platform/x11/tavirune"
+fi
+out="${TAVIRUNE_DEMO_DIR:-$here/demo-output}"
+echo "No X11 display: running the demo on the simulated desktop; pictures go to $out" >&2
+exec "$build/tools/demo/tavirune-demo" "$out"

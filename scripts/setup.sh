@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what Tavirune needs to build, test and run on Debian, then configures and builds it.
+# Usage: scripts/setup.sh [build-dir] [extra cmake arguments...]
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$here/build}"
+shift || true
+
+packages=(
+    cmake ninja-build g++ pkg-config
+    libgtest-dev googletest libbenchmark-dev
+    libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libgif-dev
+    libx11-dev libxfixes-dev libxcursor-dev libxi-dev libxrender-dev libxtst-dev
+    xvfb x11-xserver-utils dmz-cursor-theme desktop-file-utils
+    clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+fi
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$build" -j "$(nproc)"
