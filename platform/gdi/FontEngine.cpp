@@ -124,7 +124,8 @@ const FontEngine::FontFile& FontEngine::file_for(Family family, bool bold, bool 
         m_config = FcInitLoadConfigAndFonts();
     if (!m_config)
         return file;
-    // The user's substitution rules are left out on purpose: the family is pinned.
+    // Neither the user's substitution rules nor the locale's defaults take part: the family,
+    // weight, slant and width are pinned.
     FcPattern* pattern = FcPatternCreate();
     const char* name = family == Family::Mono ? "DejaVu Sans Mono" : "DejaVu Sans";
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name));
@@ -132,7 +133,6 @@ const FontEngine::FontFile& FontEngine::file_for(Family family, bool bold, bool 
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
     FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(m_config, pattern, &result);
     if (match) {
@@ -230,6 +230,10 @@ FontFace* FontEngine::face_for(const FontRequest& request) {
     FontFace* result = face.get();
     m_faces.emplace(key, std::move(face));
     return result;
+}
+
+FontEngine::~FontEngine() {
+    shutdown();
 }
 
 void FontEngine::shutdown() {

@@ -93,6 +93,9 @@ private:
     };
 
     FontEngine() = default;
+    // Also at exit, because fontconfig keeps some of its pointers in a form that leak
+    // checkers cannot follow.
+    ~FontEngine();
     static Family family_for(const FontRequest& request);
     const FontFile& file_for(Family family, bool bold, bool italic);
     std::unique_ptr<FontFace> realise(const FontRequest& request, Family family, bool bold);

@@ -21,7 +21,8 @@ Surface* surface_of_dc(HDC hdc);
 Surface* surface_of_bitmap(HBITMAP hbm);
 
 // Frees every GDI object; the platform calls this when it shuts down so leak checkers see
-// only real leaks.
+// only real leaks. The stock objects are made together by the first GDI call that needs any
+// object and hold their handles until then; GDI starts over if it is used again.
 void shutdown();
 
 }  // namespace platform::gdi

@@ -25,7 +25,9 @@ constexpr uint32_t kLightGrey = 0xC0C0C0;
 constexpr uint32_t kInvertedGrey = 0x3F3F3F;
 constexpr COLORREF kInvalidColor = 0xFFFFFFFF;
 
+// Live GDI handles, the stock objects (made together on first use) among them.
 size_t live_gdi_handles() {
+    GetStockObject(WHITE_BRUSH);
     return HandleSpace::the().live_count(HandleKind::Gdi);
 }
 
@@ -606,6 +608,7 @@ TEST(GdiText, MetricsFollowTheRequestedHeightAndWeight) {
         const int width = LOWORD(GetTextExtent(canvas.dc(), "Replacement:", 12));
         if (c.height > 0) {
             EXPECT_EQ(tm.tmHeight, c.height);
+            EXPECT_GT(tm.tmInternalLeading, 0) << "the cell holds the em and its leading";
         } else {
             // A negative height is the em: the cell is taller by the internal leading.
             EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -c.height);
@@ -640,9 +643,10 @@ TEST(GdiDrawText, WrapsAtSpacesAndCentresEachLine) {
     HFONT font = make_font(14, FW_BOLD);
     SelectObject(canvas.dc(), font);
     SetBkMode(canvas.dc(), TRANSPARENT);
-    // Room for "Wide ok" but not for "Wide ok go".
+    // Room for "Wide ok" and for "go on", but not for "Wide ok go".
     const int room = LOWORD(GetTextExtent(canvas.dc(), "Wide ok", 7)) + 2;
-    const char* text = "Wide ok go\nx";
+    const char* text = "Wide ok go on\nx";
+    ASSERT_LT(LOWORD(GetTextExtent(canvas.dc(), "go on", 5)), room);
 
     RECT calc{10, 5, 10 + room, 5};
     EXPECT_EQ(DrawText(canvas.dc(), text, -1, &calc, DT_WORDBREAK | DT_CENTER | DT_CALCRECT), 42);
@@ -743,7 +747,6 @@ TEST(GdiDrawText, PrefixUnderlinesTheNextCharacterAndIsNotMeasured) {
 // Object lifetimes.
 
 TEST(GdiObjects, EveryHandleComesBackAfterDeletion) {
-    GetStockObject(WHITE_BRUSH);  // the stock objects are made once, on first use
     const size_t before = live_gdi_handles();
     Surface screen(40, 40, Surface::Format::Rgb);
     HDC hdc = platform::gdi::create_window_dc(&screen, POINT{0, 0}, RECT{0, 0, 40, 40});
@@ -806,7 +809,7 @@ TEST(GdiObjects, ObjectDeletedWhileSelectedLivesUntilTheDcLetsGo) {
         TextOut(canvas.dc(), 0, 0, "x", 1);
         platform::gdi::shutdown();
     }
-    const bool freed = live_gdi_handles() == 0;
+    const bool freed = HandleSpace::the().live_count(HandleKind::Gdi) == 0;
     HBRUSH brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     Canvas again(1, 1, Surface::Format::Rgb);
     RECT pixel{0, 0, 1, 1};
