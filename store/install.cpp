@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-// The program's instance handle, set first thing in WinMain.
-extern HINSTANCE hInst;
+#include "app/winapp.h"
 
 // The longest path the host allows, its zero included, so that any module path fits.
 #define CB_MODULEPATH 4096
