@@ -348,10 +348,15 @@ struct TEXTMETRIC {
 #define BS_DEFPUSHBUTTON 0x00000001L
 #define BN_CLICKED 0
 
+#define BM_GETSTATE (WM_USER + 2)
+#define BM_SETSTATE (WM_USER + 3)
+#define BM_SETSTYLE (WM_USER + 4)
+
 #define SS_LEFT 0x00000000L
 #define SS_CENTER 0x00000001L
 #define SS_RIGHT 0x00000002L
 #define SS_ICON 0x00000003L
+#define SS_NOPREFIX 0x00000080L
 
 #define LBS_NOTIFY 0x0001L
 #define LBS_SORT 0x0002L
@@ -384,6 +389,7 @@ struct TEXTMETRIC {
 #define LB_GETITEMRECT (WM_USER + 25)
 #define LB_GETITEMDATA (WM_USER + 26)
 #define LB_SETITEMDATA (WM_USER + 27)
+#define LB_GETCARETINDEX (WM_USER + 32)
 #define LB_OKAY 0
 #define LB_ERR (-1)
 #define LB_ERRSPACE (-2)
@@ -417,6 +423,23 @@ struct TEXTMETRIC {
 #define CTLCOLOR_DLG 4
 #define CTLCOLOR_SCROLLBAR 5
 #define CTLCOLOR_STATIC 6
+
+// Scroll bars: which bar, and the requests WM_HSCROLL and WM_VSCROLL carry in wParam.
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_BOTTOM 7
+#define SB_ENDSCROLL 8
 
 #define DLGC_WANTARROWS 0x0001
 #define DLGC_WANTTAB 0x0002
@@ -676,6 +699,7 @@ int WINAPI FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr);
 void WINAPI FrameRect(HDC hdc, const RECT* lprc, HBRUSH hbr);
 void WINAPI InvertRect(HDC hdc, const RECT* lprc);
 BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON hicon);
+void WINAPI DrawFocusRect(HDC hdc, const RECT* lprc);
 int WINAPI DrawText(HDC hdc, LPCSTR lpsz, int cb, RECT* lprc, UINT fuFormat);
 
 // ---------------------------------------------------------------------------------------
@@ -693,6 +717,15 @@ void WINAPI MessageBeep(UINT uAlert);
 
 int WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc);
 void WINAPI EndDialog(HWND hwndDlg, int nResult);
+BOOL WINAPI IsDialogMessage(HWND hwndDlg, MSG* lpmsg);
+HWND WINAPI GetNextDlgTabItem(HWND hwndDlg, HWND hwndCtl, BOOL fPrevious);
+LRESULT WINAPI SendDlgItemMessage(HWND hwndDlg, int idDlgItem, UINT uMsg, WPARAM wParam,
+                                  LPARAM lParam);
+
+int WINAPI SetScrollPos(HWND hwnd, int fnBar, int nPos, BOOL fRedraw);
+int WINAPI GetScrollPos(HWND hwnd, int fnBar);
+void WINAPI SetScrollRange(HWND hwnd, int fnBar, int nMin, int nMax, BOOL fRedraw);
+void WINAPI GetScrollRange(HWND hwnd, int fnBar, int* lpnMin, int* lpnMax);
 
 // ---------------------------------------------------------------------------------------
 // USER: cursors, icons, input
