@@ -101,7 +101,13 @@ LRESULT default_hit_test(Window* w, POINT screen) {
     if (cap > 0 && p.y >= f && p.y < f + cap) {
         if ((w->style & WS_SYSMENU) && p.x >= f && p.x < f + cap - 1)
             return HTSYSMENU;
-        if ((w->style & WS_MINIMIZEBOX) && p.x >= width - f - (cap - 1) && p.x < width - f)
+        int boxes_right = width - f;
+        if (w->style & WS_MAXIMIZEBOX) {
+            if (p.x >= boxes_right - (cap - 1) && p.x < boxes_right)
+                return 9;  // the maximise box, which nothing here acts on
+            boxes_right -= cap;
+        }
+        if ((w->style & WS_MINIMIZEBOX) && p.x >= boxes_right - (cap - 1) && p.x < boxes_right)
             return HTREDUCE;
         return HTCAPTION;
     }

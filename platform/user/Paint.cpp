@@ -213,6 +213,21 @@ void paint_nonclient(Window* w) {
                 fill(hdc, 0, 0, width, height, active ? RGB(0, 0, 128) : RGB(255, 255, 255));
                 Rectangle(hdc, 0, 0, width, height);
                 Rectangle(hdc, f - 1, f - 1, width - f + 1, height - f + 1);
+            } else if (w->style & WS_THICKFRAME) {
+                // A sizing border: grey between two black lines, with notches that mark where
+                // the corners' diagonal sizing starts.
+                fill(hdc, 0, 0, width, height, RGB(192, 192, 192));
+                Rectangle(hdc, 0, 0, width, height);
+                Rectangle(hdc, f - 1, f - 1, width - f + 1, height - f + 1);
+                int notch = f + caption_height(w) - 1;
+                line(hdc, notch, 0, notch, f);
+                line(hdc, width - notch - 1, 0, width - notch - 1, f);
+                line(hdc, notch, height - f, notch, height);
+                line(hdc, width - notch - 1, height - f, width - notch - 1, height);
+                line(hdc, 0, notch, f, notch);
+                line(hdc, width - f, notch, width, notch);
+                line(hdc, 0, height - notch - 1, f, height - notch - 1);
+                line(hdc, width - f, height - notch - 1, width, height - notch - 1);
             } else if (f > 0) {
                 Rectangle(hdc, 0, 0, width, height);
             }
@@ -230,9 +245,19 @@ void paint_nonclient(Window* w) {
                     Rectangle(hdc, f + 3, cy - 2, f + cap - 3, cy + 3);
                     left = f + cap;
                 }
+                if (w->style & WS_MAXIMIZEBOX) {
+                    int bx = right - (cap - 1);
+                    bevel_box(hdc, bx, top_y, right, bottom_y);
+                    SelectObject(hdc, GetStockObject(BLACK_PEN));
+                    line(hdc, bx - 1, top_y, bx - 1, bottom_y);
+                    int cx = bx + (cap - 1) / 2;
+                    for (int i = 0; i < 4; ++i)
+                        line(hdc, cx - i, top_y + 7 + i, cx + i + 1, top_y + 7 + i);
+                    right = bx - 1;
+                }
                 if (w->style & WS_MINIMIZEBOX) {
-                    int bx = width - f - (cap - 1);
-                    bevel_box(hdc, bx, top_y, width - f, bottom_y);
+                    int bx = right - (cap - 1);
+                    bevel_box(hdc, bx, top_y, right, bottom_y);
                     SelectObject(hdc, GetStockObject(BLACK_PEN));
                     line(hdc, bx - 1, top_y, bx - 1, bottom_y);
                     int cx = bx + (cap - 1) / 2;
