@@ -9,8 +9,10 @@ namespace framegen {
 
 namespace {
 
-// The dash pattern that marches round an outline: four pixels black, four white.
+// The dash pattern that marches round an outline: five pixels of dash, three of gap, so that
+// the outline still holds the shape; it moves a quarter period a frame.
 constexpr int kDashPeriod = 8;
+constexpr int kDashLength = 5;
 constexpr int kDashStep = kDashPeriod / 4;
 
 // The standard arrow's head without its tail: the knotted and forked arrows grow their own.
@@ -62,7 +64,7 @@ Mask dash_pixels(const Mask& silhouette, int phase) {
             continue;
         }
         seen.set(x, y);
-        if ((static_cast<int>(i) + kDashPeriod * 64 - phase) % kDashPeriod < kDashPeriod / 2) {
+        if ((static_cast<int>(i) + kDashPeriod * 64 - phase) % kDashPeriod < kDashLength) {
             on.set(x, y);
         }
     }
@@ -79,49 +81,69 @@ Mask dash_pixels(const Mask& silhouette, int phase) {
     return on;
 }
 
-// The rim of the silhouette in marching dashes: black on the dashes, white between them.
+// The arrow's tip, which stays drawn while the dashes march past it: it is where the user
+// clicks.
+Mask topmost_pixel(const Mask& silhouette) {
+    Mask tip;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            if (silhouette.test(x, y)) {
+                tip.set(x, y);
+                return tip;
+            }
+        }
+    }
+    return tip;
+}
+
+// The rim of a solid shape in marching dashes: black dashes with the screen showing between
+// them, so that on a light screen the outline reads as dashed and on a dark one the white body
+// still holds the shape.
 void paint_dashed_rim(Canvas& canvas, const Mask& silhouette, int phase) {
-    const Mask rim = silhouette.rim();
-    const Mask on = dash_pixels(silhouette, phase);
-    canvas.paint(rim - on, Ink::White);
+    const Mask on = dash_pixels(silhouette, phase) | topmost_pixel(silhouette);
+    canvas.paint(silhouette.rim() - on, Ink::Transparent);
     canvas.paint(on, Ink::Black);
 }
 
-// A hollow outline in marching dashes: the outer and inner rings swap black and white along
-// the dashes, so every stretch of the outline shows both inks on any screen.
+// A hollow outline cut into marching dashes. Each dash keeps both rings, black outside and
+// white inside, so it shows on any screen; between the dashes the screen shows through.
 void paint_dashed_hollow(Canvas& canvas, const Mask& silhouette, int phase) {
-    const Mask inner = silhouette.shrunk4();
-    const Mask on = dash_pixels(silhouette, phase);
-    canvas.paint(silhouette, Ink::Transparent);
-    canvas.paint(silhouette.rim() - on, Ink::White);
+    const Mask rim = silhouette.rim();
+    const Mask inner_rim = silhouette.shrunk4().rim();
+    const Mask on = dash_pixels(silhouette, phase) | topmost_pixel(silhouette);
+    canvas.paint(rim | inner_rim, Ink::Transparent);
     canvas.paint(on, Ink::Black);
-    // Each inner-ring pixel takes the opposite ink of the outer pixel beside it.
-    const Mask inner_rim = inner.rim();
+    // An inner-ring pixel belongs to the dash or gap that most of the outline beside it is in.
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
             if (!inner_rim.test(x, y)) {
                 continue;
             }
-            int black_near = 0;
-            int white_near = 0;
+            int dash = 0;
+            int gap = 0;
             for (int dy = -1; dy <= 1; ++dy) {
                 for (int dx = -1; dx <= 1; ++dx) {
-                    if (silhouette.rim().test(x + dx, y + dy)) {
-                        (on.test(x + dx, y + dy) ? black_near : white_near) += 1;
+                    if (rim.test(x + dx, y + dy)) {
+                        (on.test(x + dx, y + dy) ? dash : gap) += 1;
                     }
                 }
             }
-            canvas.put(x, y, black_near > white_near ? Ink::White : Ink::Black);
+            if (dash >= gap) {
+                canvas.put(x, y, Ink::White);
+            }
         }
     }
 }
 
-// The point inside an arrow's head farthest from its edges, where a sign fits best.
+// Where a sign fits best: the point inside an arrow's head farthest from its outline. The large
+// head fits a sign of radius 4.5 with a white gap round it, centred on a pixel so that its dot
+// is one pixel. The standard head is smaller: its sign sits on a pixel corner and its blades
+// meet in the middle, with no dot.
 Point standard_sign_centre(int x0, int y0) {
-    return {x0 + 4.2, y0 + 8.9};
+    return {x0 + 4.0, y0 + 9.0};
 }
 Point large_sign_centre(int x0, int y0) {
-    return {x0 + 6.0, y0 + 12.6};
+    return {x0 + 5.5, y0 + 13.5};
 }
 
 // The sign's blades point down and to the two upper corners at rest, and turn 20° a frame: the
@@ -132,40 +154,48 @@ double sign_degrees(int frame, int frame_count) {
     return kSignRestDegrees + 120.0 * frame / frame_count;
 }
 
-// The knotted tail as a curve sampled from t = 0 (at the arrow) to 1 (the loose end). The loop
-// is a prolate cycloid around the straight line: `loop` sets its radius, so a small value pulls
-// it tight and a large one lets it hang open.
-std::vector<Point> knot_curve(Point start, Point end, double loop) {
-    std::vector<Point> points;
+// The knotted tail: a straight rope from the arrow to its loose end with one loop in the
+// middle, as two halves that meet at the top of the loop. The loop is a stretch of a prolate
+// trochoid whose ends join the straight rope smoothly; `loop` is its radius, so a small value
+// pulls it into a tight knot and a large one lets it hang open.
+struct Rope {
+    std::vector<Point> first;   // from the arrow to the top of the loop
+    std::vector<Point> second;  // from there over the crossing to the loose end
+};
+
+Rope knot_rope(Point start, Point end, double loop) {
     const Point along = end - start;
     const double length = std::hypot(along.x, along.y);
     const Point d = along * (1.0 / length);
-    const Point n = {d.y, -d.x};  // to the upper right of the line
-    const double t0 = 0.32;
-    const double t1 = 0.68;
-    constexpr int kSamples = 160;
-    for (int i = 0; i <= kSamples; ++i) {
-        const double t = static_cast<double>(i) / kSamples;
-        Point p = start + along * t;
-        if (t > t0 && t < t1) {
-            const double theta = 2.0 * std::numbers::pi * (t - t0) / (t1 - t0);
-            p = p + d * (-loop * std::sin(theta)) + n * (loop * (1.0 - std::cos(theta)));
-        }
-        points.push_back({std::round(p.x - 0.5) + 0.5, std::round(p.y - 0.5) + 0.5});
+    const Point n = {d.y, -d.x};  // the loop rises to the upper right of the rope
+    const Point middle = start + along * 0.5;
+    constexpr double kDrift = 0.9;  // how far the loop travels along the rope per radian
+    constexpr int kSteps = 64;
+    auto snap = [](Point p) { return Point{std::floor(p.x) + 0.5, std::floor(p.y) + 0.5}; };
+    auto at = [&](double theta) {
+        return middle + d * (kDrift * theta - loop * std::sin(theta)) +
+               n * (loop * (1.0 + std::cos(theta)));
+    };
+    Rope rope;
+    rope.first.push_back(snap(start));
+    for (int i = 0; i <= kSteps; ++i) {
+        rope.first.push_back(snap(at(-std::numbers::pi + std::numbers::pi * i / kSteps)));
     }
-    return points;
+    for (int i = 0; i <= kSteps; ++i) {
+        rope.second.push_back(snap(at(std::numbers::pi * i / kSteps)));
+    }
+    rope.second.push_back(snap(end));
+    return rope;
 }
 
 Canvas knot_arrow(double loop) {
     constexpr int x0 = 1;
     Canvas c;
-    const auto rope = knot_curve({x0 + 6.5, 13.5}, {30.5, 30.5}, loop);
-    // First the stretch up to the crossing, then the rest over it, so the loop reads as a knot.
-    const size_t half = rope.size() / 2;
-    const std::vector<Point> first(rope.begin(), rope.begin() + static_cast<long>(half) + 1);
-    const std::vector<Point> second(rope.begin() + static_cast<long>(half), rope.end());
-    c.line_haloed(pixel_path(first));
-    c.line_haloed(pixel_path(second));
+    const Rope rope = knot_rope({x0 + 7.5, 14.5}, {29.5, 30.5}, loop);
+    // The second half is drawn last, so its halo cuts the first where they cross: it passes
+    // over, and the loop reads as a knot.
+    c.line_haloed(pixel_path(rope.first));
+    c.line_haloed(pixel_path(rope.second));
     c.fill_outlined(standard_head(x0, 0));
     return c;
 }
@@ -174,8 +204,8 @@ Canvas knot_arrow(double loop) {
 // first half of the frames and loosens over the rest. With an odd number of frames the halves
 // differ by one step, which keeps every frame different from its neighbours.
 double knot_loop(int frame, int frame_count) {
-    constexpr double kTight = 1.2;
-    constexpr double kLoose = 5.0;
+    constexpr double kTight = 1.4;
+    constexpr double kLoose = 5.4;
     const int closing_steps = frame_count / 2;
     const double closing = frame <= closing_steps ? static_cast<double>(frame) / closing_steps
                                                   : static_cast<double>(frame_count - frame) /
@@ -248,7 +278,11 @@ Mask large_arrow(int x0, int y0) {
 }
 
 Mask radiation_blades(Point centre, double outer, double degrees) {
-    return trefoil(centre, outer * 0.36, outer, outer * 0.2, degrees);
+    return trefoil(centre, outer * 0.44, outer, outer * 0.22, degrees);
+}
+
+Mask small_radiation_blades(Point centre, double degrees) {
+    return trefoil(centre, 0.9, 3.4, 0.0, degrees);
 }
 
 Canvas plain_arrow(int x0, int y0) {
@@ -267,7 +301,8 @@ Frames knot_arrow_frames() {
 }
 
 Canvas knot_arrow_still() {
-    return knot_arrow(knot_loop(8, 17));
+    // Tied but not pulled tight, so the loop of the knot still shows at full size.
+    return knot_arrow(2.6);
 }
 
 Canvas two_tails_arrow() {
@@ -282,8 +317,8 @@ Canvas two_tails_arrow() {
         const Point end = from + d * length;
         return polygon({from - n, from + n, end + n, end - n});
     };
-    shape |= tail({x0 + 6.5, y0 + 12.0}, {1.0, 2.0}, 9.5);
-    shape |= tail({x0 + 8.0, y0 + 11.5}, {2.0, 1.2}, 12.0);
+    shape |= tail({x0 + 6.0, y0 + 11.0}, {1.0, 2.4}, 14.5);
+    shape |= tail({x0 + 8.0, y0 + 10.5}, {2.2, 1.4}, 16.5);
     Canvas c;
     c.fill_outlined(shape);
     return c;
@@ -320,12 +355,15 @@ Canvas large_frosted_arrow() {
 }
 
 Frames large_hollow_radioactive_frames() {
+    const Mask shape = large_arrow(1, 0);
+    // The blades keep a white pixel between themselves and the outline.
+    const Mask room = shape.shrunk4().shrunk4();
     Frames frames;
     for (int k = 0; k < kSignFrames; ++k) {
         Canvas c;
-        c.fill_hollow(large_arrow(1, 0));
+        c.fill_hollow(shape);
         const Mask sign =
-            radiation_blades(large_sign_centre(1, 0), 4.8, sign_degrees(k, kSignFrames));
+            radiation_blades(large_sign_centre(1, 0), 4.5, sign_degrees(k, kSignFrames)) & room;
         c.paint(sign.grown8(), Ink::White);
         c.paint(sign, Ink::Black);
         frames.push_back(c);
@@ -334,11 +372,13 @@ Frames large_hollow_radioactive_frames() {
 }
 
 Frames large_radioactive_frames() {
+    const Mask shape = large_arrow(1, 0);
+    const Mask room = shape.shrunk4().shrunk4();
     Frames frames;
     for (int k = 0; k < kSignFrames; ++k) {
         Canvas c;
-        c.fill_outlined(large_arrow(1, 0));
-        c.paint(radiation_blades(large_sign_centre(1, 0), 4.8, sign_degrees(k, kSignFrames)),
+        c.fill_outlined(shape);
+        c.paint(radiation_blades(large_sign_centre(1, 0), 4.5, sign_degrees(k, kSignFrames)) & room,
                 Ink::Black);
         frames.push_back(c);
     }
@@ -346,12 +386,15 @@ Frames large_radioactive_frames() {
 }
 
 Frames radioactive_arrow_frames() {
+    const Mask shape = standard_arrow(0, 0);
+    const Mask room = shape.shrunk4().shrunk4();
     Frames frames;
     for (int k = 0; k < kSignFrames; ++k) {
         Canvas c;
-        c.fill_outlined(standard_arrow(0, 0));
-        c.paint(radiation_blades(standard_sign_centre(0, 0), 3.4, sign_degrees(k, kSignFrames)),
-                Ink::Black);
+        c.fill_outlined(shape);
+        c.paint(
+            small_radiation_blades(standard_sign_centre(0, 0), sign_degrees(k, kSignFrames)) & room,
+            Ink::Black);
         frames.push_back(c);
     }
     return frames;

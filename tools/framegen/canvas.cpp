@@ -138,6 +138,26 @@ Mask mask_where(const std::function<bool(double, double)>& inside) {
     return result;
 }
 
+Mask mask_covered(const std::function<bool(double, double)>& inside, int samples) {
+    Mask result;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            int hits = 0;
+            for (int j = 0; j < samples; ++j) {
+                for (int i = 0; i < samples; ++i) {
+                    if (inside(x + (i + 0.5) / samples, y + (j + 0.5) / samples)) {
+                        ++hits;
+                    }
+                }
+            }
+            if (2 * hits >= samples * samples) {
+                result.set(x, y);
+            }
+        }
+    }
+    return result;
+}
+
 Mask polygon(std::span<const Point> points) {
     assert(points.size() >= 3);
     return mask_where([&](double x, double y) { return polygon_contains(points, {x, y}); });
@@ -220,21 +240,24 @@ Mask text_mask(std::initializer_list<std::string_view> rows, int x0, int y0, cha
 }
 
 Mask trefoil(Point c, double inner, double outer, double dot_radius, double degrees) {
-    return mask_where([&](double x, double y) {
-        const double dx = x - c.x;
-        const double dy = y - c.y;
-        const double r = std::hypot(dx, dy);
-        if (r <= dot_radius) {
-            return true;
-        }
-        if (r < inner || r > outer) {
-            return false;
-        }
-        // Angle from the first blade's axis, folded into one 120° sector of the sign.
-        double a = std::atan2(dy, dx) * 180.0 / std::numbers::pi - degrees;
-        a = std::fmod(std::fmod(a, 120.0) + 120.0, 120.0);
-        return a <= 30.0 || a >= 90.0;
-    });
+    constexpr int kSamples = 5;
+    return mask_covered(
+        [&](double x, double y) {
+            const double dx = x - c.x;
+            const double dy = y - c.y;
+            const double r = std::hypot(dx, dy);
+            if (r <= dot_radius) {
+                return true;
+            }
+            if (r < inner || r > outer) {
+                return false;
+            }
+            // Angle from the first blade's axis, folded into one 120° sector of the sign.
+            double a = std::atan2(dy, dx) * 180.0 / std::numbers::pi - degrees;
+            a = std::fmod(std::fmod(a, 120.0) + 120.0, 120.0);
+            return a <= 30.0 || a >= 90.0;
+        },
+        kSamples);
 }
 
 Ink Canvas::at(int x, int y) const {
@@ -323,9 +346,9 @@ std::vector<std::pair<int, int>> trace_rim(const Mask& silhouette, int start_x, 
     std::vector<std::pair<int, int>> path;
     int x = start_x;
     int y = start_y;
-    const int start_back = back;
-    do {
-        path.emplace_back(x, y);
+    // Jacob's stopping rule: the walk is closed when it is back at the start and about to take
+    // the same step it took first.
+    for (int guard = 0; guard < 4 * kSize * kSize; ++guard) {
         int d = back;
         int found = -1;
         for (int i = 1; i <= 8; ++i) {
@@ -337,18 +360,25 @@ std::vector<std::pair<int, int>> trace_rim(const Mask& silhouette, int start_x, 
             d = n;
         }
         if (found < 0) {
-            break;  // a single pixel
+            path.emplace_back(x, y);  // a lone pixel
+            break;
         }
+        const int nx = x + kDx[found];
+        const int ny = y + kDy[found];
+        if (x == start_x && y == start_y && path.size() >= 2 && path[1] == std::pair{nx, ny}) {
+            break;
+        }
+        path.emplace_back(x, y);
         // The last outside neighbour seen becomes the way back into the new pixel.
         const int bx = x + kDx[d];
         const int by = y + kDy[d];
-        x += kDx[found];
-        y += kDy[found];
+        x = nx;
+        y = ny;
         back = 0;
         while (x + kDx[back] != bx || y + kDy[back] != by) {
             ++back;
         }
-    } while (!(x == start_x && y == start_y && back == start_back) && path.size() < 4096);
+    }
     return path;
 }
 

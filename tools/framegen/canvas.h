@@ -62,6 +62,9 @@ private:
 // Shapes, sampled at pixel centres (a pixel is the unit square whose top-left corner is (x, y),
 // its centre at (x + 0.5, y + 0.5)).
 Mask mask_where(const std::function<bool(double, double)>& inside);
+// The pixels at least half covered, judged on a samples × samples grid inside each pixel: for
+// small curved shapes, where one sample per pixel drops or adds whole pixels unevenly.
+Mask mask_covered(const std::function<bool(double, double)>& inside, int samples);
 Mask polygon(std::span<const Point> points);
 Mask polygon(std::initializer_list<Point> points);
 Mask disc(Point centre, double radius);

@@ -11,12 +11,14 @@ namespace {
 // Everything here is symmetric about the middle pixel (15, 15).
 constexpr int kMid = 15;
 
-// Half width of the glass, in pixels beside the middle column, by distance from the neck.
-constexpr int kGlassHalfWidth[11] = {1, 1, 2, 3, 5, 6, 7, 8, 8, 9, 9};
+// Half width of the glass, in pixels beside the middle column, by distance from the neck: the
+// bulbs swell quickly and stay round, leaving room for a sign in the lower one.
+constexpr int kGlassReach = 11;
+constexpr int kGlassHalfWidth[kGlassReach + 1] = {1, 1, 2, 4, 5, 6, 7, 8, 8, 9, 9, 9};
 
 Mask glass() {
     Mask m;
-    for (int y = kMid - 10; y <= kMid + 10; ++y) {
+    for (int y = kMid - kGlassReach; y <= kMid + kGlassReach; ++y) {
         const int w = kGlassHalfWidth[std::abs(y - kMid)];
         for (int x = kMid - w; x <= kMid + w; ++x) {
             m.set(x, y);
@@ -27,7 +29,7 @@ Mask glass() {
 
 Mask plate(int top) {
     Mask m;
-    for (int y = top; y < top + 4; ++y) {
+    for (int y = top; y < top + 3; ++y) {
         for (int x = kMid - 11; x <= kMid + 11; ++x) {
             m.set(x, y);
         }
@@ -39,8 +41,8 @@ Mask plate(int top) {
 Canvas hourglass_body() {
     Canvas c;
     c.fill_outlined(glass());
-    c.fill_outlined(plate(kMid - 14));
-    c.fill_outlined(plate(kMid + 11));
+    c.fill_outlined(plate(kMid - kGlassReach - 3));
+    c.fill_outlined(plate(kMid + kGlassReach + 1));
     return c;
 }
 
@@ -51,9 +53,9 @@ Mask sand() {
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
             const int dx = std::abs(x - kMid);
-            const bool upper = y >= kMid - 6 + dx / 3 && y < kMid;
-            const bool stream = x == kMid && y >= kMid && y <= kMid + 6;
-            const bool heap = y >= kMid + 7 + dx / 2 && y > kMid;
+            const bool upper = y >= kMid - 6 - dx / 3 && y < kMid;
+            const bool stream = x == kMid && y >= kMid && y <= kMid + 7;
+            const bool heap = y >= kMid + 8 + dx / 2 && y > kMid;
             if (inside.test(x, y) && (upper || stream || heap)) {
                 m.set(x, y);
             }
@@ -71,15 +73,14 @@ Canvas large_hourglass() {
 }
 
 Frames radioactive_hourglass_frames() {
-    // The sign in the lower bulb turns 20° a frame; its three blades close the loop in six.
+    // In place of sand, a round sign over the waist, where it has room to be read; it turns 20°
+    // a frame, and its three blades close the loop in six.
+    const Point centre = {kMid + 0.5, kMid + 0.5};
     Frames frames;
-    const Mask upper_sand = sand() & mask_where([](double, double y) { return y < kMid; });
     for (int k = 0; k < 6; ++k) {
         Canvas c = hourglass_body();
-        c.paint(upper_sand, Ink::Black);
-        c.paint(
-            radiation_blades({kMid + 0.5, kMid + 6.8}, 3.9, -30.0 + 20.0 * k) & glass().shrunk4(),
-            Ink::Black);
+        c.fill_outlined(disc(centre, 6.6));
+        c.paint(radiation_blades(centre, 5.3, -30.0 + 20.0 * k), Ink::Black);
         frames.push_back(c);
     }
     return frames;

@@ -43,33 +43,31 @@ Mask band(const DiagonalAxis& axis, int u0, int u1, int half_width) {
 Frames syringe_frames() {
     // The syringe points at the top-left corner; the needle's tip is the hot spot.
     const DiagonalAxis axis = {0, 1, 1, 1};
-    const Mask needle = axis.where([](int u, int v) { return v == 0 && u >= 0 && u <= 12; });
-    const Mask hub = band(axis, 13, 16, 3);
-    const Mask barrel = band(axis, 17, 38, 7);
-    const Mask flange = band(axis, 37, 40, 11);
-    const Mask inside = barrel.shrunk4();
-    const Mask marks = axis.where([](int u, int v) {
-        return (u == 22 || u == 26 || u == 30 || u == 34) && (v == 4 || v == 5);
-    });
+    const Mask needle = axis.where([](int u, int v) { return v == 0 && u >= 0 && u <= 14; });
+    const Mask hub = band(axis, 15, 19, 2);
+    const Mask barrel = band(axis, 20, 38, 6);
+    const Mask flange = band(axis, 37, 40, 10);
+    // Graduation marks along the upper side of the barrel.
+    const Mask marks = axis.where(
+        [](int u, int v) { return (u == 24 || u == 28 || u == 32) && (v == -4 || v == -5); });
 
-    // Each frame pushes the stopper three steps towards the needle; the last leaves none.
+    // Full at frame 0; each frame pushes the stopper one pixel towards the needle, and the last
+    // leaves the barrel empty.
     Frames frames;
     for (int k = 0; k < 7; ++k) {
-        const int stopper = 36 - 3 * k;
+        const int stopper = 34 - 2 * k;
         const int plate = stopper + 16;
         Canvas c;
         c.line_haloed(needle);
         c.fill_outlined(hub);
         c.fill_outlined(band(axis, stopper + 3, plate - 1, 1));
-        c.fill_outlined(band(axis, plate, plate + 2, 5));
-        c.fill_outlined(barrel);
+        c.fill_outlined(band(axis, plate, plate + 3, 6));
         c.fill_outlined(flange);
-        c.paint(band(axis, 17, 38, 7).shrunk4(), Ink::White);
-        const Mask liquid = band(axis, 18, stopper - 1, 7) & inside;
-        c.paint(liquid & checker_mask(), Ink::Black);
-        c.paint(marks & inside, Ink::Black);
-        c.paint(band(axis, stopper + 3, 38, 1) & inside, Ink::Black);
-        c.paint(band(axis, stopper, stopper + 2, 7) & inside, Ink::Black);
+        c.fill_outlined(barrel);
+        c.paint(band(axis, 22, stopper - 1, 3), Ink::Black);
+        c.fill_outlined(band(axis, stopper, stopper + 3, 5));
+        c.fill_outlined(band(axis, stopper + 3, 38, 1) & barrel.shrunk4());
+        c.paint(marks, Ink::Black);
         frames.push_back(c);
     }
     return frames;
