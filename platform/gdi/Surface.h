@@ -1,6 +1,7 @@
 // A rectangle of pixels that device contexts draw into: a window's backing store or a bitmap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

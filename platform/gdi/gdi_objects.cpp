@@ -1,5 +1,4 @@
 // The GDI calls that make, select and delete objects and DCs, and the platform's DC hooks.
-#include <cstring>
 
 #include "platform/gdi/Color.h"
 #include "platform/gdi/FontEngine.h"

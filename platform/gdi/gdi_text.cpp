@@ -63,18 +63,12 @@ void wrap(const Paragraph& paragraph, FontFace& face, int width, bool tabs,
                        face, std::string_view(text).substr(begin, stop - begin), tabs) <= width;
         };
         if (!fits(end)) {
-            size_t chosen = std::string::npos;
-            for (size_t space = text.find(' ', begin); space != std::string::npos;
-                 space = text.find(' ', space + 1)) {
-                if (space > begin && !fits(space))
-                    break;
-                chosen = space;
-            }
-            if (chosen == std::string::npos || chosen == begin) {
-                size_t word_end = text.find(' ', begin);
-                chosen = word_end == std::string::npos ? text.size() : word_end;
-            }
-            end = chosen;
+            // Spaces that open the paragraph belong to its first word.
+            const size_t first_word_end = text.find(' ', text.find_first_not_of(' ', begin));
+            end = first_word_end == std::string::npos ? text.size() : first_word_end;
+            for (size_t space = first_word_end; space != std::string::npos && fits(space);
+                 space = text.find(' ', space + 1))
+                end = space;
         }
         size_t trimmed = end;
         while (trimmed > begin && text[trimmed - 1] == ' ')

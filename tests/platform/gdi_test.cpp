@@ -653,6 +653,10 @@ TEST(GdiDrawText, WrapsAtSpacesAndCentresEachLine) {
     EXPECT_EQ(calc.bottom, 5 + 42);
     EXPECT_EQ(calc.right, 10 + LOWORD(GetTextExtent(canvas.dc(), "Wide ok", 7)));
     EXPECT_EQ(ink_box(canvas, kBlack).right, INT32_MIN) << "CALCRECT draws nothing";
+    // A word wider than the rectangle gets a line of its own, leading spaces and all.
+    RECT narrow{0, 0, 1, 0};
+    EXPECT_EQ(DrawText(canvas.dc(), " Wide ok", -1, &narrow, DT_WORDBREAK | DT_CALCRECT), 28);
+    EXPECT_EQ(narrow.right, LOWORD(GetTextExtent(canvas.dc(), " Wide", 5)));
 
     RECT rect{10, 5, 10 + room, 55};
     EXPECT_EQ(DrawText(canvas.dc(), text, -1, &rect, DT_WORDBREAK | DT_CENTER), 42);
