@@ -1,4 +1,6 @@
 // Running the program's WinMain on the simulated desktop.
+#include <gtest/gtest.h>
+
 #include "platform/Platform.h"
 #include "platform/kernel/Kernel.h"
 #include "tests/support/Scenario.h"
@@ -16,6 +18,8 @@ ProgramRun RunProgram(platform::sim::SimDesktop& sim, int nCmdShow) {
     } catch (const platform::sim::FatalExit& e) {
         run.fatal_message = e.what();
     }
+    // Steps that never ran would hide their checks.
+    EXPECT_TRUE(sim.script_done()) << "the program ended before its script did";
     return run;
 }
 
