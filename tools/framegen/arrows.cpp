@@ -433,7 +433,7 @@ Frames frosted_arrow_frames() {
 Canvas program_icon() {
     Canvas c;
     // Speed lines trail behind the arrow, along the way it moves (towards its tip).
-    const int lines[][4] = {{14, 9, 24, 19}, {11, 15, 23, 27}, {17, 19, 27, 29}};
+    const int lines[][4] = {{18, 13, 25, 20}, {17, 18, 28, 29}, {14, 23, 20, 29}};
     for (const auto& l : lines) {
         c.line_haloed(pixel_line(l[0], l[1], l[2], l[3]));
     }

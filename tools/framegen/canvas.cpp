@@ -126,6 +126,19 @@ Mask Mask::shrunk4() const {
     return result;
 }
 
+Mask Mask::notches_filled() const {
+    Mask result = *this;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const int inside = test(x - 1, y) + test(x + 1, y) + test(x, y - 1) + test(x, y + 1);
+            if (inside >= 3) {
+                result.set(x, y);
+            }
+        }
+    }
+    return result;
+}
+
 Mask mask_where(const std::function<bool(double, double)>& inside) {
     Mask result;
     for (int y = 0; y < kSize; ++y) {
@@ -161,6 +174,15 @@ Mask mask_covered(const std::function<bool(double, double)>& inside, int samples
 Mask polygon(std::span<const Point> points) {
     assert(points.size() >= 3);
     return mask_where([&](double x, double y) { return polygon_contains(points, {x, y}); });
+}
+
+Mask polygon_covered(std::span<const Point> points, int samples) {
+    assert(points.size() >= 3);
+    return mask_covered(
+        [&](double x, double y) {
+            return polygon_contains(points, {x, y});
+        },
+        samples);
 }
 
 Mask polygon(std::initializer_list<Point> points) {
@@ -302,10 +324,8 @@ void Canvas::fill_hollow(const Mask& silhouette) {
 }
 
 void Canvas::fill_frosted(const Mask& silhouette) {
-    const Mask inside = silhouette.shrunk4();
-    paint(silhouette, Ink::Transparent);
-    paint(inside & checker_mask(), Ink::White);
-    paint(silhouette.rim(), Ink::Black);
+    fill_hollow(silhouette);
+    paint(silhouette.shrunk4().shrunk4() & checker_mask(), Ink::White);
 }
 
 Mask Canvas::pixels_of(Ink ink) const {

@@ -54,6 +54,9 @@ public:
     // The 1-pixel rim of the set: its pixels that have an edge neighbour outside it. This gives
     // the thin, corner-connected outline of classic cursor art (one pixel per diagonal step).
     Mask rim() const { return *this - shrunk4(); }
+    // Smooths a rasterised outline by filling one-pixel notches: outside pixels with three or
+    // four edge neighbours inside.
+    Mask notches_filled() const;
 
 private:
     std::bitset<kSize * kSize> m_bits;
@@ -67,6 +70,9 @@ Mask mask_where(const std::function<bool(double, double)>& inside);
 Mask mask_covered(const std::function<bool(double, double)>& inside, int samples);
 Mask polygon(std::span<const Point> points);
 Mask polygon(std::initializer_list<Point> points);
+// A polygon judged by coverage, for outlines at angles where one sample per pixel leaves
+// uneven steps.
+Mask polygon_covered(std::span<const Point> points, int samples);
 Mask disc(Point centre, double radius);
 Mask ellipse(Point centre, double rx, double ry);
 // A band of the given half width around the segment, with round ends.

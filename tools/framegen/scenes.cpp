@@ -45,7 +45,9 @@ Canvas bomb_with_fuse(int frame) {
     const auto fuse = fuse_points(t_end);
     c.line_haloed(pixel_path(fuse));
 
-    const Mask body = disc(kBombCentre, 8.6);
+    const Mask body = mask_covered(
+        [](double x, double y) { return std::hypot(x - kBombCentre.x, y - kBombCentre.y) <= 8.5; },
+        4);
     const Point towards_cap = rotated({1, 0}, -135.0);
     const Point cap_a = kBombCentre + towards_cap * 6.5;
     const Point cap_b = kBombCentre + towards_cap * 9.6;
@@ -99,19 +101,13 @@ Mask burst_rays(double inner, double outer, double offset_degrees) {
     return rays;
 }
 
-// A cloud of smoke puffs; `density` thins it out as it drifts away.
+// A round cloud of smoke: one big puff ringed by six smaller ones; `spread` sizes it as it
+// drifts apart.
 Mask smoke_cloud(double spread) {
-    static constexpr std::array<std::array<double, 3>, 6> kPuffs = {{
-        {0.0, -2.0, 5.0},
-        {-5.0, 1.0, 4.5},
-        {5.0, 1.0, 4.5},
-        {-2.5, 5.0, 4.0},
-        {3.0, 5.5, 4.0},
-        {0.5, -7.0, 3.5},
-    }};
-    Mask m;
-    for (const auto& p : kPuffs) {
-        m |= disc(kBurstCentre + Point{p[0] * spread, p[1] * spread}, p[2] * spread);
+    Mask m = disc(kBurstCentre, 5.5 * spread);
+    for (int i = 0; i < 6; ++i) {
+        const Point offset = rotated({6.0 * spread, 0.0}, 30.0 + 60.0 * i);
+        m |= disc(kBurstCentre + offset, 4.0 * spread);
     }
     return m;
 }

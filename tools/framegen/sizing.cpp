@@ -29,6 +29,11 @@ Mask double_arrow(Point centre, double degrees, const DoubleArrow& a) {
     for (Point p : local) {
         points.push_back(centre + rotated(p, degrees));
     }
+    // Along the axes and diagonals the edges step cleanly from pixel to pixel; at other angles
+    // the steps leave single-pixel notches, which are filled.
+    if (std::fmod(degrees, 45.0) != 0.0) {
+        return polygon(points).notches_filled();
+    }
     return polygon(points);
 }
 
@@ -96,19 +101,19 @@ Frames pulsating_sizing_frames(double degrees) {
 
 Frames flowing_sizing_frames(double degrees, Point centre) {
     const bool diagonal = is_diagonal(degrees);
-    DoubleArrow a = {15.5, 8.0, 3.5};
+    DoubleArrow a = {15.5, 8.0, 4.5};
     if (diagonal) {
         a.half_length *= kSqrt2;
     }
     const Mask shape = double_arrow(centre, degrees, a);
-    // The chevrons keep to the shaft, inside its outline.
+    // The chevrons keep to the shaft, a white pixel clear of its outline.
     const double b = a.half_length - a.head;
     std::vector<Point> band;
     for (Point p :
          {Point{-b, -a.shaft}, Point{b, -a.shaft}, Point{b, a.shaft}, Point{-b, a.shaft}}) {
         band.push_back(centre + rotated(p, degrees));
     }
-    const Mask shaft_inside = polygon(band) & shape.shrunk4();
+    const Mask shaft_inside = polygon(band) & shape.shrunk4().shrunk4();
     const int cx = static_cast<int>(centre.x);
     const int cy = static_cast<int>(centre.y);
     // Chevrons are rings of equal distance from the centre: diamonds along a straight shaft
@@ -124,7 +129,7 @@ Frames flowing_sizing_frames(double degrees, Point centre) {
                 const int dx = std::abs(x - cx);
                 const int dy = std::abs(y - cy);
                 const int ring = diagonal ? std::max(dx, dy) : dx + dy;
-                if (ring % 4 == k && shaft_inside.test(x, y)) {
+                if (ring >= 2 && ring % 4 == k && shaft_inside.test(x, y)) {
                     chevrons.set(x, y);
                 }
             }
