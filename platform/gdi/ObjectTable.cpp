@@ -28,12 +28,30 @@ ObjectTable& ObjectTable::the() {
 
 ObjectTable::ObjectTable() : m_slot_of_handle(kHandleValues, kNoSlot) {}
 
+void ObjectTable::follow_handle_space() {
+    // The white brush is the first stock object made; until it has its handle there is
+    // nothing to check.
+    const HANDLE first = m_stock[WHITE_BRUSH];
+    if (first != 0 && HandleSpace::the().kind_of(first) != HandleKind::Gdi)
+        forget_all();
+}
+
+void ObjectTable::forget_all() {
+    m_slots.clear();
+    m_free_slots.clear();
+    m_slot_of_handle.assign(kHandleValues, kNoSlot);
+    m_stock.fill(0);
+    m_stock_made = false;
+}
+
 ObjectTable::Slot* ObjectTable::slot_of(HANDLE handle) {
+    follow_handle_space();
     uint32_t index = m_slot_of_handle[handle];
     return index == kNoSlot ? nullptr : &m_slots[index];
 }
 
 HANDLE ObjectTable::add(GdiObject object) {
+    follow_handle_space();
     if (!m_stock_made)
         make_stock();
     HANDLE handle = HandleSpace::the().allocate(HandleKind::Gdi);
@@ -88,6 +106,7 @@ void ObjectTable::make_stock() {
 }
 
 HANDLE ObjectTable::stock(int index) {
+    follow_handle_space();
     if (!m_stock_made)
         make_stock();
     if (index < 0 || index >= kStockCount)
@@ -159,14 +178,12 @@ void ObjectTable::release(HANDLE handle) {
 }
 
 void ObjectTable::clear() {
+    follow_handle_space();
     for (Slot& slot : m_slots) {
         if (slot.handle != 0)
             free_slot(slot);
     }
-    m_slots.clear();
-    m_free_slots.clear();
-    m_stock.fill(0);
-    m_stock_made = false;
+    forget_all();
 }
 
 }  // namespace platform::gdi

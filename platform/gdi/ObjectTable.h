@@ -117,6 +117,10 @@ private:
 
     ObjectTable();
     Slot* slot_of(HANDLE handle);
+    // When the platform starts over it forgets every handle at once; the table notices at its
+    // next use, because its first stock handle is no longer a GDI handle, and forgets too.
+    void follow_handle_space();
+    void forget_all();
     void make_stock();
     HANDLE add_stock(GdiObject object);
     void free_slot(Slot& slot);

@@ -822,6 +822,29 @@ TEST(GdiObjects, ObjectDeletedWhileSelectedLivesUntilTheDcLetsGo) {
     std::exit(freed && works ? 0 : 1);
 }
 
+// Starts the handle space over under live GDI objects and exits 0 when GDI starts over with
+// it instead of handing out stale handles.
+[[noreturn]] void reset_handles_under_gdi() {
+    HBRUSH old_brush = CreateSolidBrush(RGB(1, 2, 3));
+    HGDIOBJ old_stock = GetStockObject(WHITE_BRUSH);
+    HandleSpace::the().reset();
+    // Someone else takes the first handles, the old stock brush's value among them.
+    std::vector<HANDLE> windows;
+    while (windows.empty() || (windows.back() != old_stock && windows.back() != old_brush))
+        windows.push_back(HandleSpace::the().allocate(HandleKind::Window));
+    HGDIOBJ stock = GetStockObject(WHITE_BRUSH);
+    bool fresh = stock != old_stock && HandleSpace::the().kind_of(stock) == HandleKind::Gdi;
+    Canvas canvas(1, 1, Surface::Format::Rgb);
+    RECT pixel{0, 0, 1, 1};
+    FillRect(canvas.dc(), &pixel, static_cast<HBRUSH>(stock));
+    bool works = canvas.at(0, 0) == kWhite && !DeleteObject(old_brush);
+    std::exit(fresh && works ? 0 : 1);
+}
+
+TEST(GdiObjects, StartsOverWithTheHandleSpace) {
+    EXPECT_EXIT(reset_handles_under_gdi(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(GdiObjects, ShutdownFreesEverythingAndGdiStartsOver) {
     // In a child process, so the rest of the suite keeps its objects.
     EXPECT_EXIT(shut_down_and_start_over(), ::testing::ExitedWithCode(0), "");
