@@ -1,6 +1,7 @@
 // Pixel tests of our GDI: raster operations, colour conversion, lines, fills, DCs and text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -825,20 +826,23 @@ TEST(GdiObjects, ObjectDeletedWhileSelectedLivesUntilTheDcLetsGo) {
 // Starts the handle space over under live GDI objects and exits 0 when GDI starts over with
 // it instead of handing out stale handles.
 [[noreturn]] void reset_handles_under_gdi() {
-    HBRUSH old_brush = CreateSolidBrush(RGB(1, 2, 3));
     HGDIOBJ old_stock = GetStockObject(WHITE_BRUSH);
+    HBRUSH old_brush = CreateSolidBrush(RGB(1, 2, 3));
+    HBITMAP old_bitmap = CreateBitmap(1, 1, 1, 1, nullptr);
     HandleSpace::the().reset();
-    // Someone else takes the first handles, the old stock brush's value among them.
-    std::vector<HANDLE> windows;
-    while (windows.empty() || (windows.back() != old_stock && windows.back() != old_brush))
-        windows.push_back(HandleSpace::the().allocate(HandleKind::Window));
+    // Windows take every old value, so no old GDI handle may still work.
+    HANDLE window = 0;
+    while (window < std::max({old_stock, old_brush, old_bitmap}))
+        window = HandleSpace::the().allocate(HandleKind::Window);
+    const bool forgotten =
+        !DeleteObject(old_brush) && platform::gdi::surface_of_bitmap(old_bitmap) == nullptr;
     HGDIOBJ stock = GetStockObject(WHITE_BRUSH);
-    bool fresh = stock != old_stock && HandleSpace::the().kind_of(stock) == HandleKind::Gdi;
+    const bool fresh = HandleSpace::the().kind_of(stock) == HandleKind::Gdi;
     Canvas canvas(1, 1, Surface::Format::Rgb);
     RECT pixel{0, 0, 1, 1};
     FillRect(canvas.dc(), &pixel, static_cast<HBRUSH>(stock));
-    bool works = canvas.at(0, 0) == kWhite && !DeleteObject(old_brush);
-    std::exit(fresh && works ? 0 : 1);
+    const bool works = canvas.at(0, 0) == kWhite;
+    std::exit(forgotten && fresh && works ? 0 : 1);
 }
 
 TEST(GdiObjects, StartsOverWithTheHandleSpace) {
