@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/Host.h"
+#include "platform/controls/Controls.h"
 #include "platform/user/Cursors.h"
 #include "platform/user/User.h"
 
@@ -41,14 +42,23 @@ LRESULT sizing_hit(const Window* w, POINT p) {
     return HTBOTTOM;
 }
 
+// The arrows scroll a line, the track either side of the thumb a page, and the thumb is
+// dragged; a bar with nothing to scroll has no thumb and its halves page.
 void scroll_click(HWND hwnd, Window* w, LRESULT hit, POINT screen) {
     RECT wr = window_rect_on_screen(w);
     RECT rc = client_rect_in_window(w);
     bool vertical = hit == HTVSCROLL;
+    int bar = vertical ? SB_VERT : SB_HORZ;
     int pos = vertical ? screen.y - wr.top - rc.top : screen.x - wr.left - rc.left;
     int length = vertical ? rc.bottom - rc.top : rc.right - rc.left;
-    int code = pos < 16 ? 0 /*SB_LINEUP*/ : pos >= length - 16 ? 1 /*SB_LINEDOWN*/
-               : pos < length / 2 ? 2 /*SB_PAGEUP*/ : 3 /*SB_PAGEDOWN*/;
+    int thumb = length / 2, size = 0;
+    bool has_thumb = controls::thumb_extent(hwnd, bar, length, &thumb, &size);
+    if (has_thumb && pos >= thumb && pos < thumb + size && pos >= 16 && pos < length - 16) {
+        controls::track_thumb(hwnd, bar, length, pos);
+        return;
+    }
+    int code = pos < 16 ? SB_LINEUP : pos >= length - 16 ? SB_LINEDOWN
+               : pos < thumb ? SB_PAGEUP : SB_PAGEDOWN;
     SendMessage(hwnd, vertical ? WM_VSCROLL : WM_HSCROLL, static_cast<WPARAM>(code), 0);
 }
 

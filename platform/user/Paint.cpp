@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Host.h"
+#include "platform/controls/Controls.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/user/User.h"
 
@@ -79,7 +80,7 @@ void bevel_box(HDC hdc, int l, int t, int r, int b) {
     DeleteObject(grey);
 }
 
-void draw_scroll_bar(HDC hdc, RECT r, bool vertical) {
+void draw_scroll_bar(HWND hwnd, HDC hdc, RECT r, bool vertical) {
     fill(hdc, r.left, r.top, r.right, r.bottom, RGB(192, 192, 192));
     HGDIOBJ old = SelectObject(hdc, GetStockObject(BLACK_PEN));
     if (vertical) {
@@ -107,6 +108,23 @@ void draw_scroll_bar(HDC hdc, RECT r, bool vertical) {
         for (int i = 0; i < 4; ++i) {
             line(hdc, r.left + 6 + i, cy - i, r.left + 6 + i, cy + i + 1);
             line(hdc, r.right - 7 - i, cy - i, r.right - 7 - i, cy + i + 1);
+        }
+    }
+    // The thumb: a raised square between black lines, where the window's position puts it.
+    int length = vertical ? r.bottom - r.top : r.right - r.left;
+    int start = 0, size = 0;
+    if (controls::thumb_extent(hwnd, vertical ? SB_VERT : SB_HORZ, length, &start, &size)) {
+        SelectObject(hdc, GetStockObject(BLACK_PEN));
+        if (vertical) {
+            int y = r.top + start;
+            line(hdc, r.left, y, r.right, y);
+            line(hdc, r.left, y + size - 1, r.right, y + size - 1);
+            bevel_box(hdc, r.left + 1, y + 1, r.right, y + size - 1);
+        } else {
+            int x = r.left + start;
+            line(hdc, x, r.top, x, r.bottom);
+            line(hdc, x + size - 1, r.top, x + size - 1, r.bottom);
+            bevel_box(hdc, x + 1, r.top + 1, x + size - 1, r.bottom);
         }
     }
     SelectObject(hdc, old);
@@ -201,9 +219,10 @@ void paint_nonclient(Window* w) {
         if (f > 0)
             Rectangle(hdc, 0, 0, width, height);
         if (w->style & WS_VSCROLL)
-            draw_scroll_bar(hdc, RECT{client.right, f, width - f + 1 - 1, client.bottom}, true);
+            draw_scroll_bar(w->hwnd, hdc, RECT{client.right, f, width - f + 1 - 1, client.bottom},
+                            true);
         if (w->style & WS_HSCROLL)
-            draw_scroll_bar(hdc, RECT{f, client.bottom, client.right, height - f}, false);
+            draw_scroll_bar(w->hwnd, hdc, RECT{f, client.bottom, client.right, height - f}, false);
         if ((w->style & WS_VSCROLL) && (w->style & WS_HSCROLL))
             fill(hdc, client.right, client.bottom, width - f, height - f, RGB(192, 192, 192));
     } else {

@@ -186,19 +186,12 @@ TEST(ControlsDialog, ControlsSitWhereTheDialogUnitsSay) {
                 // Every control got the dialog's font.
                 HFONT font = static_cast<HFONT>(SendMessage(hdlg, WM_GETFONT, 0, 0));
                 EXPECT_NE(font, 0);
-                int controls = 0;
-                for (HWND child = GetNextDlgTabItem(hdlg, 0, FALSE); controls == 0 && child;
-                     ++controls)
-                    EXPECT_EQ(SendMessage(child, WM_GETFONT, 0, 0), font);
+                EXPECT_EQ(SendMessage(ok, WM_GETFONT, 0, 0), font);
                 for (int id : {101, 102, 103, 104, 105})
                     EXPECT_EQ(SendMessage(GetDlgItem(hdlg, id), WM_GETFONT, 0, 0), font) << id;
 
-                // The icon static is the icon's size, at its place.
-                HWND icon = 0;
-                for (HWND child = GetDlgItem(hdlg, -1); child != 0 && icon == 0;
-                     child = 0) {
-                    icon = child;  // the first control with id -1 is the icon, in template order
-                }
+                // The icon static, the first control with id -1, is the icon's size at its place.
+                HWND icon = GetDlgItem(hdlg, -1);
                 ASSERT_NE(icon, 0);
                 r = ChildRect(hdlg, icon);
                 EXPECT_EQ(r.left, X(12, tm));

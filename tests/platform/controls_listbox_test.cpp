@@ -350,8 +350,9 @@ TEST(ControlsListBox, KeysMoveTheSelectionAndNotify) {
             EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), c.expected);
             bool moved = c.expected != c.from;
             ASSERT_EQ(g_notices.size(), moved ? 1u : 0u);
-            if (moved)
+            if (moved) {
                 EXPECT_EQ(g_notices[0].code, LBN_SELCHANGE);
+            }
         }
 
         // The keyboard reaches the list that has the focus, and keeps the selection in view.
@@ -412,6 +413,33 @@ TEST(ControlsListBox, ScrollingMovesTheTopRowWithinTheRange) {
         GetWindowRect(list, &window);
         sim.then([&] { sim.click(window.right - 8, window.bottom - 8); })
             .then([&] { EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 10); });
+
+        // The thumb sits after the upper arrow at the top and is dragged to the bottom; the
+        // track above it then pages back up.
+        const int length = 5 * tm.tmHeight, x = window.right - 9;
+        const POINT top = OnScreen(list, 0, 0);
+        sim.then([&] { SendMessage(list, LB_SETTOPINDEX, 0, 0); })
+            .then([&] {
+                EXPECT_EQ(GetScrollPos(list, SB_VERT), 0);
+                sim.move_pointer(x, top.y + 20);
+                sim.press();
+            })
+            .then([&] { sim.move_pointer(x, top.y + 20 + (length - 48) / 2); })
+            .then([&] {
+                int middle = SendMessage(list, LB_GETTOPINDEX, 0, 0);
+                EXPECT_GE(middle, 6);
+                EXPECT_LE(middle, 9);
+                sim.move_pointer(x, top.y + 20 + length);
+            })
+            .then([&] { sim.release(); })
+            .then([&] {
+                EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 15);
+                EXPECT_EQ(GetScrollPos(list, SB_VERT), 15);
+                EXPECT_EQ(GetCapture(), 0);
+            })
+            .pause(1000)
+            .then([&] { sim.click(x, top.y + 20); })
+            .then([&] { EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 11); });
         RunScript(sim);
     });
 }
