@@ -20,6 +20,8 @@ void set_host(Host* h) { g_host = h; }
 
 void start(Host& h) {
     set_host(&h);
+    // Objects of an earlier platform must not keep handle values the new one hands out.
+    gdi::shutdown();
     HandleSpace::the().reset();
     kernel::start(&program_resources());
     user::start_cursors();
