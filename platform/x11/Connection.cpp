@@ -1,0 +1,203 @@
+// The X display connection: opening it, the atoms and extensions the host uses, and the
+// handling of X errors and of a connection that is lost.
+#include "platform/x11/Connection.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrender.h>
+
+namespace platform::x11 {
+
+namespace {
+
+Display* g_display = nullptr;
+bool g_lost = false;
+std::string g_fatal_error;
+
+// Races make some errors normal: a window that another client destroyed, a focus request for
+// a window that is not viewable yet, a drawable that went away with its window.
+bool error_is_race(unsigned char code) {
+    return code == BadWindow || code == BadMatch || code == BadDrawable;
+}
+
+int on_x_error(Display* display, XErrorEvent* event) {
+    if (display != g_display || g_lost || error_is_race(event->error_code))
+        return 0;
+    if (g_fatal_error.empty()) {
+        char text[160] = {};
+        XGetErrorText(display, event->error_code, text, sizeof text);
+        char message[256];
+        std::snprintf(message, sizeof message, "X error %s (request %d.%d, resource 0x%lx)",
+                      text, event->request_code, event->minor_code, event->resourceid);
+        g_fatal_error = message;
+    }
+    return 0;
+}
+
+// Xlib gives up on the display here. The host must not touch it again; it ends the program
+// through the normal shut-down from its loop.
+int on_io_error(Display* display) {
+    if (display == g_display && !g_lost) {
+        g_lost = true;
+        std::fprintf(stderr, "tavirune: the connection to the X server was lost\n");
+    }
+    return 0;
+}
+
+// Returning, instead of exiting as Xlib would, lets the program save its settings first.
+void on_io_error_exit(Display*, void*) {}
+
+}  // namespace
+
+std::unique_ptr<Connection> Connection::open(std::string* error) {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || name[0] == '\0') {
+        *error = "DISPLAY is not set: there is no X display to run on";
+        return nullptr;
+    }
+    if (g_display != nullptr) {
+        *error = "an X connection is already open";
+        return nullptr;
+    }
+    Display* display = XOpenDisplay(name);
+    if (display == nullptr) {
+        *error = std::string("cannot open the X display \"") + name + "\"";
+        return nullptr;
+    }
+    return std::unique_ptr<Connection>(new Connection(display));
+}
+
+Connection::Connection(Display* display) : m_display(display) {
+    g_display = display;
+    g_lost = false;
+    g_fatal_error.clear();
+    XSetErrorHandler(on_x_error);
+    XSetIOErrorHandler(on_io_error);
+    XSetIOErrorExitHandler(display, on_io_error_exit, nullptr);
+    m_screen = DefaultScreen(display);
+    m_root = RootWindow(display, m_screen);
+    intern_atoms();
+    query_extensions();
+}
+
+Connection::~Connection() {
+    if (!g_lost)
+        XCloseDisplay(m_display);
+    g_display = nullptr;
+}
+
+bool Connection::alive() const { return !g_lost; }
+
+bool Connection::lost() { return g_lost; }
+
+std::optional<std::string> Connection::take_fatal_error() {
+    if (g_fatal_error.empty())
+        return std::nullopt;
+    std::string message = std::move(g_fatal_error);
+    g_fatal_error.clear();
+    return message;
+}
+
+void Connection::intern_atoms() {
+    struct Entry {
+        const char* name;
+        XId* atom;
+    };
+    Entry entries[] = {
+        {"WM_PROTOCOLS", &m_atoms.wm_protocols},
+        {"WM_DELETE_WINDOW", &m_atoms.wm_delete_window},
+        {"WM_STATE", &m_atoms.wm_state},
+        {"WM_CHANGE_STATE", &m_atoms.wm_change_state},
+        {"WM_TRANSIENT_FOR", &m_atoms.wm_transient_for},
+        {"UTF8_STRING", &m_atoms.utf8_string},
+        {"_NET_WM_NAME", &m_atoms.net_wm_name},
+        {"_NET_WM_PID", &m_atoms.net_wm_pid},
+        {"_NET_WM_STATE", &m_atoms.net_wm_state},
+        {"_NET_WM_STATE_HIDDEN", &m_atoms.net_wm_state_hidden},
+        {"_NET_ACTIVE_WINDOW", &m_atoms.net_active_window},
+        {"_NET_CLIENT_LIST", &m_atoms.net_client_list},
+        {"_NET_SUPPORTING_WM_CHECK", &m_atoms.net_supporting_wm_check},
+        {"_NET_WM_WINDOW_TYPE", &m_atoms.net_wm_window_type},
+        {"_NET_WM_WINDOW_TYPE_NORMAL", &m_atoms.net_wm_window_type_normal},
+        {"_NET_WM_WINDOW_TYPE_DIALOG", &m_atoms.net_wm_window_type_dialog},
+        {"_NET_WM_WINDOW_TYPE_POPUP_MENU", &m_atoms.net_wm_window_type_popup_menu},
+    };
+    constexpr int n = sizeof entries / sizeof entries[0];
+    char* names[n];
+    Atom atoms[n];
+    for (int i = 0; i < n; ++i)
+        names[i] = const_cast<char*>(entries[i].name);
+    XInternAtoms(m_display, names, n, False, atoms);
+    for (int i = 0; i < n; ++i)
+        *entries[i].atom = atoms[i];
+}
+
+void Connection::query_extensions() {
+    int event_base = 0, error_base = 0;
+    if (XFixesQueryExtension(m_display, &event_base, &error_base)) {
+        int major = 0, minor = 0;
+        XFixesQueryVersion(m_display, &major, &minor);
+        m_extensions.cursor_names = major >= 2;
+        m_extensions.xfixes_event_base = event_base;
+    }
+    if (XRenderQueryExtension(m_display, &event_base, &error_base)) {
+        int major = 0, minor = 0;
+        XRenderQueryVersion(m_display, &major, &minor);
+        m_extensions.render_cursors = major > 0 || minor >= 5;
+    }
+    int opcode = 0;
+    if (XQueryExtension(m_display, "XInputExtension", &opcode, &event_base, &error_base)) {
+        // 2.2 asks for raw events even while another client holds a grab.
+        int major = 2, minor = 2;
+        if (XIQueryVersion(m_display, &major, &minor) == Success && major >= 2) {
+            m_extensions.raw_buttons = true;
+            m_extensions.xinput_opcode = opcode;
+        }
+    }
+}
+
+void Connection::report_missing_extensions() const {
+    if (!m_extensions.cursor_names)
+        std::fprintf(stderr,
+                     "tavirune: the X server lacks XFixes 2: the desktop's cursors cannot be "
+                     "replaced, only the cursor over Tavirune's own windows changes\n");
+    else if (!m_extensions.render_cursors)
+        std::fprintf(stderr,
+                     "tavirune: the X server lacks RENDER 0.5: the desktop's cursors cannot be "
+                     "replaced, only the cursor over Tavirune's own windows changes\n");
+    if (!m_extensions.raw_buttons)
+        std::fprintf(stderr,
+                     "tavirune: the X server lacks XInput 2: button presses are sampled, so a "
+                     "very short click elsewhere on the desktop can go unseen\n");
+}
+
+bool Connection::window_manager_running() {
+    if (g_lost)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool running = false;
+    if (XGetWindowProperty(m_display, m_root, m_atoms.net_supporting_wm_check, 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1 && data != nullptr) {
+        Window check = static_cast<Window>(reinterpret_cast<unsigned long*>(data)[0]);
+        // The check window must still exist, or the property is left over from a window
+        // manager that has gone.
+        XFree(data);
+        data = nullptr;
+        XWindowAttributes attributes;
+        running = check != None && XGetWindowAttributes(m_display, check, &attributes) != 0;
+    }
+    if (data != nullptr)
+        XFree(data);
+    return running;
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,90 @@
+// The X display connection: opening it, the atoms and extensions the host uses, and the
+// handling of X errors and of a connection that is lost.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+typedef struct _XDisplay Display;
+
+namespace platform::x11 {
+
+// X resource ids (windows, atoms, cursors, pictures) without pulling Xlib into headers.
+using XId = unsigned long;
+
+struct Atoms {
+    XId wm_protocols = 0;
+    XId wm_delete_window = 0;
+    XId wm_state = 0;
+    XId wm_change_state = 0;
+    XId wm_transient_for = 0;
+    XId utf8_string = 0;
+    XId net_wm_name = 0;
+    XId net_wm_pid = 0;
+    XId net_wm_state = 0;
+    XId net_wm_state_hidden = 0;
+    XId net_active_window = 0;
+    XId net_client_list = 0;
+    XId net_supporting_wm_check = 0;
+    XId net_wm_window_type = 0;
+    XId net_wm_window_type_normal = 0;
+    XId net_wm_window_type_dialog = 0;
+    XId net_wm_window_type_popup_menu = 0;
+};
+
+struct Extensions {
+    // XFixes 2 or later: cursor names, cursor change by name, cursor notifications.
+    bool cursor_names = false;
+    int xfixes_event_base = 0;
+    // RENDER 0.5 or later: cursors made from ARGB pictures.
+    bool render_cursors = false;
+    // XInput 2: raw button events from every pointer on the desktop.
+    bool raw_buttons = false;
+    int xinput_opcode = 0;
+};
+
+class Connection {
+public:
+    // Opens the display that $DISPLAY names; nothing, with the reason in *error, when that
+    // fails. Only one connection is open at a time.
+    static std::unique_ptr<Connection> open(std::string* error);
+    ~Connection();
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Display* display() const { return m_display; }
+    XId root() const { return m_root; }
+    int screen() const { return m_screen; }
+    const Atoms& atoms() const { return m_atoms; }
+    const Extensions& extensions() const { return m_extensions; }
+
+    // False once the server has gone away; from then on nothing may call Xlib.
+    bool alive() const;
+    // Set when the connection is lost; the host then ends the program.
+    static bool lost();
+
+    // The first X error that no race explains, as a message; the host treats it as fatal.
+    std::optional<std::string> take_fatal_error();
+
+    // Whether a window manager that follows the desktop conventions runs on this screen.
+    bool window_manager_running();
+
+    // Tells stderr which extension the desktop lacks and what that costs; nothing when all
+    // are there.
+    void report_missing_extensions() const;
+
+private:
+    explicit Connection(Display* display);
+    void intern_atoms();
+    void query_extensions();
+
+    Display* m_display = nullptr;
+    XId m_root = 0;
+    int m_screen = 0;
+    Atoms m_atoms;
+    Extensions m_extensions;
+};
+
+}  // namespace platform::x11

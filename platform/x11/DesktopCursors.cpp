@@ -1,0 +1,370 @@
+// The desktop's standard cursors: captured from the user's theme, replaced by name with the
+// pictures of the shape blocks, followed on screen and put back.
+#include "platform/x11/DesktopCursors.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/win16.h"
+#include "platform/x11/CursorInk.h"
+
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrender.h>
+
+namespace platform::x11 {
+
+namespace {
+
+// Beyond this many distinct pictures the cache starts over; the catalogue has far fewer.
+constexpr size_t kMaxCachedPictures = 1024;
+
+int host_byte_order() {
+    const uint16_t probe = 1;
+    return *reinterpret_cast<const uint8_t*>(&probe) == 1 ? LSBFirst : MSBFirst;
+}
+
+// An image header over pixels that we own, in this machine's byte order; Xlib converts it to
+// the server's on the way out.
+XImage argb_image(uint32_t* pixels, int width, int height) {
+    XImage image{};
+    image.width = width;
+    image.height = height;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(pixels);
+    image.byte_order = host_byte_order();
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = host_byte_order();
+    image.bitmap_pad = 32;
+    image.depth = 32;
+    image.bytes_per_line = width * 4;
+    image.bits_per_pixel = 32;
+    image.red_mask = 0x00FF0000;
+    image.green_mask = 0x0000FF00;
+    image.blue_mask = 0x000000FF;
+    XInitImage(&image);
+    return image;
+}
+
+bool mask_bit(const uint8_t* mask, int x, int y) { return (mask[y * 4 + x / 8] >> (7 - x % 8)) & 1; }
+
+std::pair<int, int> hot_spot(const uint8_t* block) {
+    CURSORSHAPE header;
+    std::memcpy(&header, block, sizeof header);
+    return {std::clamp<int>(header.xHotSpot, 0, kCursorSize - 1),
+            std::clamp<int>(header.yHotSpot, 0, kCursorSize - 1)};
+}
+
+}  // namespace
+
+DesktopCursors::DesktopCursors(Connection& connection) : m_connection(connection) {
+    Display* dpy = connection.display();
+    m_can_replace = connection.extensions().cursor_names && connection.extensions().render_cursors;
+    if (const char* theme = XcursorGetTheme(dpy))
+        m_theme = theme;
+    m_size = XcursorGetDefaultSize(dpy);
+
+    std::vector<char*> names;
+    for (int i = 0; i < kNamedCursorCount; ++i) {
+        for (const char* name : cursor_names(i))
+            names.push_back(const_cast<char*>(name));
+    }
+    std::vector<Atom> atoms(names.size());
+    XInternAtoms(dpy, names.data(), static_cast<int>(names.size()), False, atoms.data());
+    for (size_t k = 0; k < names.size(); ++k)
+        m_name_atoms[atoms[k]] = std_index_for_name(names[k]);
+
+    // A name that neither the theme nor the cursor font resolves is on no client's cursor,
+    // so pushing it would only make the server search for nothing.
+    const char* theme = m_theme.empty() ? nullptr : m_theme.c_str();
+    for (int i = 0; i < kNamedCursorCount; ++i) {
+        for (const char* name : cursor_names(i)) {
+            XcursorImage* image = XcursorLibraryLoadImage(name, theme, m_size);
+            if (image != nullptr || XcursorLibraryShape(name) >= 0)
+                m_live_names[i].push_back(name);
+            if (image != nullptr)
+                XcursorImageDestroy(image);
+        }
+        if (m_live_names[i].empty())
+            m_live_names[i].push_back(cursor_names(i)[0]);
+    }
+}
+
+DesktopCursors::~DesktopCursors() {
+    if (!m_connection.alive())
+        return;
+    Display* dpy = m_connection.display();
+    for (XId follower : m_followers) {
+        if (follower != 0)
+            XFreeCursor(dpy, follower);
+    }
+    for (auto& [key, picture] : m_pictures)
+        XRenderFreePicture(dpy, picture);
+    if (m_picture_gc != nullptr)
+        XFreeGC(dpy, static_cast<GC>(m_picture_gc));
+}
+
+void DesktopCursors::capture(int std_index, uint8_t* block) {
+    if (std_index < 0 || std_index >= kNamedCursorCount)
+        return;
+    if (!load_theme_block(std_index, block) && !load_font_block(std_index, block))
+        block_from_image(ArgbImage{}, block);
+    std::memcpy(m_captured[std_index].data(), block, 268);
+    m_has_captured[std_index] = true;
+}
+
+bool DesktopCursors::load_theme_block(int std_index, uint8_t* block) {
+    const char* theme = m_theme.empty() ? nullptr : m_theme.c_str();
+    for (const char* name : cursor_names(std_index)) {
+        XcursorImage* image = XcursorLibraryLoadImage(name, theme, m_size);
+        if (image == nullptr)
+            continue;
+        block_from_image(ArgbImage{static_cast<int>(image->width), static_cast<int>(image->height),
+                                   static_cast<int>(image->xhot), static_cast<int>(image->yhot),
+                                   image->pixels},
+                         block);
+        XcursorImageDestroy(image);
+        return true;
+    }
+    return false;
+}
+
+// Without a theme the desktop shows the core cursor font's glyphs: draw the glyph and its
+// mask into bitmaps and read them back, black on white as the server shows them.
+bool DesktopCursors::load_font_block(int std_index, uint8_t* block) {
+    if (!m_connection.alive())
+        return false;
+    int shape = -1;
+    for (const char* name : cursor_names(std_index)) {
+        shape = XcursorLibraryShape(name);
+        if (shape >= 0)
+            break;
+    }
+    if (shape < 0)
+        return false;
+    Display* dpy = m_connection.display();
+    XFontStruct* font = XLoadQueryFont(dpy, "cursor");
+    if (font == nullptr)
+        return false;
+    auto metrics = [font](unsigned c) -> const XCharStruct& {
+        if (font->per_char != nullptr && c >= font->min_char_or_byte2 &&
+            c <= font->max_char_or_byte2)
+            return font->per_char[c - font->min_char_or_byte2];
+        return font->max_bounds;
+    };
+    const XCharStruct& glyph = metrics(static_cast<unsigned>(shape));
+    const XCharStruct& mask = metrics(static_cast<unsigned>(shape + 1));
+    int left = std::min(glyph.lbearing, mask.lbearing);
+    int right = std::max(glyph.rbearing, mask.rbearing);
+    int ascent = std::max(glyph.ascent, mask.ascent);
+    int descent = std::max(glyph.descent, mask.descent);
+    int width = std::clamp(right - left, 1, 64), height = std::clamp(ascent + descent, 1, 64);
+
+    Pixmap pixmap = XCreatePixmap(dpy, m_connection.root(), width, height, 1);
+    GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
+    XSetFont(dpy, gc, font->fid);
+    XImage* planes[2] = {nullptr, nullptr};
+    for (int k = 0; k < 2; ++k) {
+        char c = static_cast<char>(shape + k);
+        XSetForeground(dpy, gc, 0);
+        XFillRectangle(dpy, pixmap, gc, 0, 0, width, height);
+        XSetForeground(dpy, gc, 1);
+        XDrawString(dpy, pixmap, gc, -left, ascent, &c, 1);
+        planes[k] = XGetImage(dpy, pixmap, 0, 0, width, height, 1, XYPixmap);
+    }
+    bool drawn = planes[0] != nullptr && planes[1] != nullptr;
+    if (drawn) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width * height), 0);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (XGetPixel(planes[1], x, y) == 0)
+                    continue;
+                pixels[static_cast<size_t>(y * width + x)] =
+                    XGetPixel(planes[0], x, y) != 0 ? 0xFF000000u : 0xFFFFFFFFu;
+            }
+        }
+        block_from_image(ArgbImage{width, height, -left, ascent, pixels.data()}, block);
+    }
+    for (XImage* plane : planes) {
+        if (plane != nullptr)
+            XDestroyImage(plane);
+    }
+    XFreeGC(dpy, gc);
+    XFreePixmap(dpy, pixmap);
+    XFreeFont(dpy, font);
+    return drawn;
+}
+
+XId DesktopCursors::picture_for(const uint8_t* and_mask, const uint8_t* xor_mask) {
+    PictureKey key;
+    std::memcpy(key.data(), and_mask, 128);
+    std::memcpy(key.data() + 128, xor_mask, 128);
+    auto found = m_pictures.find(key);
+    if (found != m_pictures.end())
+        return found->second;
+
+    Display* dpy = m_connection.display();
+    if (m_pictures.size() >= kMaxCachedPictures) {
+        for (auto& [old_key, picture] : m_pictures)
+            XRenderFreePicture(dpy, picture);
+        m_pictures.clear();
+    }
+    CursorPixels pixels = pixels_from_masks(and_mask, xor_mask);
+    Pixmap pixmap = XCreatePixmap(dpy, m_connection.root(), kCursorSize, kCursorSize, 32);
+    if (m_picture_gc == nullptr)
+        m_picture_gc = XCreateGC(dpy, pixmap, 0, nullptr);
+    XImage image = argb_image(pixels.data(), kCursorSize, kCursorSize);
+    XPutImage(dpy, pixmap, static_cast<GC>(m_picture_gc), &image, 0, 0, 0, 0, kCursorSize,
+              kCursorSize);
+    Picture picture = XRenderCreatePicture(
+        dpy, pixmap, XRenderFindStandardFormat(dpy, PictStandardARGB32), 0, nullptr);
+    XFreePixmap(dpy, pixmap);
+    m_pictures.emplace(key, picture);
+    m_stats.pictures_uploaded++;
+    m_stats.upload_bytes += sizeof pixels;
+    return picture;
+}
+
+XId DesktopCursors::theme_cursor(int std_index, const char* name) {
+    Display* dpy = m_connection.display();
+    Cursor cursor = XcursorLibraryLoadCursor(dpy, name);
+    for (const char* other : m_live_names[std_index]) {
+        if (cursor != None)
+            break;
+        cursor = XcursorLibraryLoadCursor(dpy, other);
+    }
+    return cursor;
+}
+
+void DesktopCursors::restore(int std_index) {
+    Display* dpy = m_connection.display();
+    for (const char* name : m_live_names[std_index]) {
+        Cursor cursor = theme_cursor(std_index, name);
+        if (cursor == None)
+            continue;
+        XFixesSetCursorName(dpy, cursor, name);
+        XFixesChangeCursorByName(dpy, cursor, name);
+        XFreeCursor(dpy, cursor);
+    }
+    m_replaced[std_index] = false;
+}
+
+void DesktopCursors::restore_all() {
+    if (!m_connection.alive() || !m_can_replace)
+        return;
+    for (int i = 0; i < kNamedCursorCount; ++i)
+        restore(i);
+}
+
+void DesktopCursors::push(int std_index, const uint8_t* block) {
+    if (!m_connection.alive() || !m_can_replace || std_index < 0 ||
+        std_index >= kNamedCursorCount)
+        return;
+    m_stats.pushes++;
+    if (m_has_captured[std_index] &&
+        std::memcmp(block, m_captured[std_index].data(), 268) == 0) {
+        restore(std_index);
+        return;
+    }
+    // The replacement must carry the name, or the next push and the restore find nothing;
+    // it is freed at once, the windows that show it keep it alive.
+    Display* dpy = m_connection.display();
+    Picture picture = picture_for(block + 12, block + 140);
+    auto [hot_x, hot_y] = hot_spot(block);
+    for (const char* name : m_live_names[std_index]) {
+        Cursor cursor = XRenderCreateCursor(dpy, picture, static_cast<unsigned>(hot_x),
+                                            static_cast<unsigned>(hot_y));
+        XFixesSetCursorName(dpy, cursor, name);
+        XFixesChangeCursorByName(dpy, cursor, name);
+        XFreeCursor(dpy, cursor);
+        m_stats.cursors_created++;
+    }
+    m_replaced[std_index] = true;
+    std::memcpy(m_shown[std_index].data(), block, 268);
+}
+
+void DesktopCursors::watch_screen() {
+    if (m_connection.alive() && m_connection.extensions().cursor_names)
+        XFixesSelectCursorInput(m_connection.display(), m_connection.root(),
+                                XFixesDisplayCursorNotifyMask);
+}
+
+int DesktopCursors::std_index_of(XId name_atom) const {
+    auto found = m_name_atoms.find(name_atom);
+    return found == m_name_atoms.end() ? -1 : found->second;
+}
+
+int DesktopCursors::screen_cursor() {
+    if (!m_connection.alive() || !m_connection.extensions().cursor_names)
+        return -1;
+    XFixesCursorImage* image = XFixesGetCursorImage(m_connection.display());
+    if (image == nullptr)
+        return -1;
+    int index = std_index_of(image->atom);
+    XFree(image);
+    return index;
+}
+
+XId DesktopCursors::follower(int std_index) {
+    if (std_index < 0 || std_index >= kNamedCursorCount || !m_connection.alive())
+        return 0;
+    if (m_followers[std_index] != 0)
+        return m_followers[std_index];
+    Display* dpy = m_connection.display();
+    const char* primary = cursor_names(std_index)[0];
+    Cursor cursor = None;
+    if (m_replaced[std_index]) {
+        const uint8_t* block = m_shown[std_index].data();
+        auto [hot_x, hot_y] = hot_spot(block);
+        cursor = XRenderCreateCursor(dpy, picture_for(block + 12, block + 140),
+                                     static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y));
+    } else {
+        cursor = theme_cursor(std_index, primary);
+    }
+    // Named like the pushes, so that every later push and the restore rewrite it too.
+    if (cursor != None && m_connection.extensions().cursor_names)
+        XFixesSetCursorName(dpy, cursor, primary);
+    m_followers[std_index] = cursor;
+    return cursor;
+}
+
+XId DesktopCursors::cursor_for_picture(int hot_x, int hot_y, const uint8_t* and_mask,
+                                       const uint8_t* xor_mask) {
+    if (!m_connection.alive())
+        return 0;
+    Display* dpy = m_connection.display();
+    hot_x = std::clamp(hot_x, 0, kCursorSize - 1);
+    hot_y = std::clamp(hot_y, 0, kCursorSize - 1);
+    if (m_connection.extensions().render_cursors)
+        return XRenderCreateCursor(dpy, picture_for(and_mask, xor_mask),
+                                   static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y));
+    // The core protocol's two colours: a set source bit is the black foreground.
+    uint8_t source[128] = {}, shown[128] = {};
+    for (int y = 0; y < kCursorSize; ++y) {
+        for (int x = 0; x < kCursorSize; ++x) {
+            uint32_t colour = ink(mask_bit(and_mask, x, y), mask_bit(xor_mask, x, y), x, y);
+            if ((colour >> 24) == 0)
+                continue;
+            uint8_t bit = static_cast<uint8_t>(1 << (x % 8));  // bitmap data is LSB first
+            shown[y * 4 + x / 8] |= bit;
+            if ((colour & 0xFFFFFF) == 0)
+                source[y * 4 + x / 8] |= bit;
+        }
+    }
+    Window root = m_connection.root();
+    Pixmap source_bitmap = XCreateBitmapFromData(dpy, root, reinterpret_cast<char*>(source),
+                                                 kCursorSize, kCursorSize);
+    Pixmap mask_bitmap = XCreateBitmapFromData(dpy, root, reinterpret_cast<char*>(shown),
+                                               kCursorSize, kCursorSize);
+    XColor black{}, white{};
+    white.red = white.green = white.blue = 0xFFFF;
+    Cursor cursor = XCreatePixmapCursor(dpy, source_bitmap, mask_bitmap, &black, &white,
+                                        static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y));
+    XFreePixmap(dpy, source_bitmap);
+    XFreePixmap(dpy, mask_bitmap);
+    return cursor;
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,672 @@
+// The platform's top-level windows as real X windows: their properties, pixels and states,
+// and the input and window-manager requests that arrive on them.
+#include "platform/x11/TopLevelWindows.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Input.h"
+#include "platform/user/Cursors.h"
+#include "platform/user/User.h"
+#include "platform/x11/CursorInk.h"
+#include "platform/x11/KeyMap.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace platform::x11 {
+
+namespace {
+
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | KeyPressMask | KeyReleaseMask |
+                            StructureNotifyMask | PropertyChangeMask | FocusChangeMask |
+                            EnterWindowMask | LeaveWindowMask;
+
+int host_byte_order() {
+    const uint16_t probe = 1;
+    return *reinterpret_cast<const uint8_t*>(&probe) == 1 ? LSBFirst : MSBFirst;
+}
+
+// One colour channel placed under a visual's mask.
+unsigned long channel(unsigned value, unsigned long mask) {
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0)
+        ++shift;
+    unsigned long max = mask >> shift;
+    return ((static_cast<unsigned long>(value) * max + 127) / 255) << shift;
+}
+
+unsigned long pixel_for(const Visual* visual, uint32_t rgb) {
+    return channel((rgb >> 16) & 0xFF, visual->red_mask) |
+           channel((rgb >> 8) & 0xFF, visual->green_mask) | channel(rgb & 0xFF, visual->blue_mask);
+}
+
+std::string latin1_to_utf8(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// Where the surface's top-left pixel lies on the screen, by the platform's own geometry.
+POINT surface_origin(const user::Window* w) {
+    POINT in_surface = user::window_origin_in_surface(w);
+    return POINT{w->rect.left - in_surface.x, w->rect.top - in_surface.y};
+}
+
+}  // namespace
+
+TopLevelWindows::TopLevelWindows(Connection& connection, DesktopCursors& cursors)
+    : m_connection(connection), m_cursors(cursors) {
+    Display* dpy = connection.display();
+    int screen = connection.screen();
+    Visual* visual = DefaultVisual(dpy, screen);
+    m_background = pixel_for(visual, 0xC0C0C0);
+    if (visual->c_class == TrueColor && DefaultDepth(dpy, screen) == 24 &&
+        visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+        visual->blue_mask == 0xFF) {
+        int count = 0;
+        XPixmapFormatValues* formats = XListPixmapFormats(dpy, &count);
+        for (int i = 0; i < count; ++i) {
+            if (formats[i].depth == 24 && formats[i].bits_per_pixel == 32)
+                m_direct_pixels = true;
+        }
+        if (formats != nullptr)
+            XFree(formats);
+    }
+    m_gc = XCreateGC(dpy, connection.root(), 0, nullptr);
+}
+
+TopLevelWindows::~TopLevelWindows() {
+    if (!m_connection.alive())
+        return;
+    Display* dpy = m_connection.display();
+    for (auto& [hwnd, t] : m_windows) {
+        XDestroyWindow(dpy, t.xid);
+        if (t.own_cursor != 0)
+            XFreeCursor(dpy, t.own_cursor);
+    }
+    XFreeGC(dpy, static_cast<GC>(m_gc));
+}
+
+TopLevelWindows::TopLevel* TopLevelWindows::find(HWND hwnd) {
+    auto found = m_windows.find(hwnd);
+    return found == m_windows.end() ? nullptr : &found->second;
+}
+
+TopLevelWindows::TopLevel* TopLevelWindows::find_xid(XId xid) {
+    auto found = m_by_xid.find(xid);
+    return found == m_by_xid.end() ? nullptr : find(found->second);
+}
+
+XId TopLevelWindows::xid_of(HWND hwnd) const {
+    auto found = m_windows.find(hwnd);
+    return found == m_windows.end() ? 0 : found->second.xid;
+}
+
+POINT TopLevelWindows::desired_position(HWND hwnd) const {
+    const user::Window* w = user::window(hwnd);
+    auto found = m_windows.find(hwnd);
+    if (w == nullptr || found == m_windows.end())
+        return POINT{0, 0};
+    POINT origin = surface_origin(w);
+    return POINT{origin.x - found->second.border, origin.y - found->second.border};
+}
+
+POINT TopLevelWindows::to_screen(HWND hwnd, int x, int y) const {
+    const user::Window* w = user::window(hwnd);
+    if (w == nullptr)
+        return POINT{x, y};
+    POINT origin = surface_origin(w);
+    return POINT{origin.x + x, origin.y + y};
+}
+
+void TopLevelWindows::created(HWND hwnd) {
+    user::Window* w = user::window(hwnd);
+    if (w == nullptr || !m_connection.alive())
+        return;
+    Display* dpy = m_connection.display();
+    TopLevel t;
+    t.hwnd = hwnd;
+    t.managed = (w->style & WS_CAPTION) == WS_CAPTION;
+    // A popup's border is not in its surface when the desktop draws frames; X draws it.
+    t.border = t.managed ? 0 : user::frame_width(w);
+    t.width = std::max(1, w->surface ? w->surface->width() : 1);
+    t.height = std::max(1, w->surface ? w->surface->height() : 1);
+    m_windows[hwnd] = t;
+    TopLevel& top = m_windows[hwnd];
+    POINT at = desired_position(hwnd);
+    top.x = at.x;
+    top.y = at.y;
+
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = m_background;
+    attributes.border_pixel = BlackPixel(dpy, m_connection.screen());
+    attributes.override_redirect = top.managed ? False : True;
+    attributes.event_mask = kEventMask;
+    attributes.cursor = m_cursors.follower(user::kArrow);
+    unsigned long mask = CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask;
+    if (attributes.cursor != None)
+        mask |= CWCursor;
+    top.shown_cursor = attributes.cursor;
+    top.xid = XCreateWindow(dpy, m_connection.root(), top.x, top.y,
+                            static_cast<unsigned>(top.width), static_cast<unsigned>(top.height),
+                            static_cast<unsigned>(top.border), CopyFromParent, InputOutput,
+                            CopyFromParent, mask, &attributes);
+    m_by_xid[top.xid] = hwnd;
+
+    const Atoms& atoms = m_connection.atoms();
+    XClassHint class_hint;
+    class_hint.res_name = const_cast<char*>("tavirune");
+    class_hint.res_class = const_cast<char*>("TaviRune");
+    XSetClassHint(dpy, top.xid, &class_hint);
+    Atom protocols[] = {atoms.wm_delete_window};
+    XSetWMProtocols(dpy, top.xid, protocols, 1);
+    long pid = static_cast<long>(getpid());
+    XChangeProperty(dpy, top.xid, atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    char host_name[256] = {};
+    if (gethostname(host_name, sizeof host_name - 1) == 0) {
+        XTextProperty machine;
+        char* list[] = {host_name};
+        if (XStringListToTextProperty(list, 1, &machine) != 0) {
+            XSetWMClientMachine(dpy, top.xid, &machine);
+            XFree(machine.value);
+        }
+    }
+    Atom type = !top.managed    ? atoms.net_wm_window_type_popup_menu
+                : w->owner != 0 ? atoms.net_wm_window_type_dialog
+                                : atoms.net_wm_window_type_normal;
+    XChangeProperty(dpy, top.xid, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+    if (w->owner != 0) {
+        if (TopLevel* owner = find(user::top_level_of(user::window(w->owner))
+                                       ? user::top_level_of(user::window(w->owner))->hwnd
+                                       : 0))
+            XSetTransientForHint(dpy, top.xid, owner->xid);
+    }
+    // The class icon, for the task list and the window manager's frame.
+    user::CursorPicture icon;
+    if (w->cls != nullptr && user::icon_picture(w->cls->wc.hIcon, &icon)) {
+        CursorPixels pixels = pixels_from_masks(icon.and_mask.data(), icon.xor_mask.data());
+        std::vector<long> data{kCursorSize, kCursorSize};
+        for (uint32_t p : pixels)
+            data.push_back(static_cast<long>(p));
+        Atom net_wm_icon = XInternAtom(dpy, "_NET_WM_ICON", False);
+        XChangeProperty(dpy, top.xid, net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(data.data()),
+                        static_cast<int>(data.size()));
+    }
+    set_title(top, w->title);
+    set_size_hints(top);
+    set_state_hint(top, (w->style & WS_MINIMIZE) ? State::Iconic : State::Normal);
+    if (m_main == 0 && w->owner == 0 && top.managed)
+        m_main = hwnd;
+}
+
+void TopLevelWindows::destroyed(HWND hwnd) {
+    TopLevel* t = find(hwnd);
+    if (t == nullptr)
+        return;
+    if (m_connection.alive()) {
+        Display* dpy = m_connection.display();
+        if (t->grabbed) {
+            XUngrabPointer(dpy, CurrentTime);
+            XUngrabKeyboard(dpy, CurrentTime);
+        }
+        XDestroyWindow(dpy, t->xid);
+        if (t->own_cursor != 0)
+            XFreeCursor(dpy, t->own_cursor);
+    }
+    m_by_xid.erase(t->xid);
+    m_windows.erase(hwnd);
+    if (m_main == hwnd)
+        m_main = 0;
+}
+
+void TopLevelWindows::set_title(TopLevel& t, const std::string& title) {
+    Display* dpy = m_connection.display();
+    t.title = title;
+    XStoreName(dpy, t.xid, title.c_str());
+    std::string utf8 = latin1_to_utf8(title);
+    XChangeProperty(dpy, t.xid, m_connection.atoms().net_wm_name, m_connection.atoms().utf8_string,
+                    8, PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()),
+                    static_cast<int>(utf8.size()));
+}
+
+// Windows without a sizing frame keep their size: the window manager is told min = max.
+void TopLevelWindows::set_size_hints(TopLevel& t) {
+    if (!t.managed)
+        return;
+    const user::Window* w = user::window(t.hwnd);
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints == nullptr)
+        return;
+    hints->flags = PPosition | PWinGravity;
+    hints->x = t.x;
+    hints->y = t.y;
+    hints->win_gravity = NorthWestGravity;
+    if (w == nullptr || !(w->style & WS_THICKFRAME)) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = t.width;
+        hints->min_height = hints->max_height = t.height;
+    }
+    XSetWMNormalHints(m_connection.display(), t.xid, hints);
+    XFree(hints);
+}
+
+void TopLevelWindows::set_state_hint(TopLevel& t, State state) {
+    XWMHints* hints = XAllocWMHints();
+    if (hints == nullptr)
+        return;
+    hints->flags = InputHint | StateHint;
+    hints->input = True;
+    hints->initial_state = state == State::Iconic ? IconicState : NormalState;
+    XSetWMHints(m_connection.display(), t.xid, hints);
+    XFree(hints);
+}
+
+void TopLevelWindows::changed(HWND hwnd) {
+    if (TopLevel* t = find(hwnd))
+        sync(*t);
+}
+
+void TopLevelWindows::sync_all() {
+    for (auto& [hwnd, t] : m_windows)
+        sync(t);
+}
+
+void TopLevelWindows::sync(TopLevel& t) {
+    user::Window* w = user::window(t.hwnd);
+    if (w == nullptr || !m_connection.alive())
+        return;
+    Display* dpy = m_connection.display();
+    if (w->title != t.title)
+        set_title(t, w->title);
+    if (w->surface) {
+        int width = std::max(1, w->surface->width()), height = std::max(1, w->surface->height());
+        if (width != t.width || height != t.height) {
+            t.width = width;
+            t.height = height;
+            XResizeWindow(dpy, t.xid, static_cast<unsigned>(width), static_cast<unsigned>(height));
+            set_size_hints(t);
+        }
+    }
+    // The platform moved the window itself (the window manager's moves reach the platform
+    // through follow_move, so they agree here).
+    POINT at = desired_position(t.hwnd);
+    if (at.x != t.x || at.y != t.y) {
+        t.x = at.x;
+        t.y = at.y;
+        XMoveWindow(dpy, t.xid, at.x, at.y);
+        set_size_hints(t);
+    }
+    State desired = !w->visible || w->destroying ? State::Withdrawn
+                    : w->minimized && t.managed  ? State::Iconic
+                                                 : State::Normal;
+    if (desired != t.state)
+        change_state(t, desired);
+    if (t.focus_wanted && t.viewable && t.state == State::Normal) {
+        t.focus_wanted = false;
+        request_focus(t);
+    }
+}
+
+void TopLevelWindows::change_state(TopLevel& t, State desired) {
+    Display* dpy = m_connection.display();
+    bool managed_by_wm = t.managed && m_connection.window_manager_running();
+    t.state_serial = NextRequest(dpy);
+    switch (desired) {
+    case State::Normal:
+        set_state_hint(t, State::Normal);
+        XMapRaised(dpy, t.xid);
+        break;
+    case State::Iconic:
+        set_state_hint(t, State::Iconic);
+        if (managed_by_wm) {
+            // A window manager iconifies a mapped window on request, and maps a new one
+            // straight into its icon by the state hint.
+            if (t.state == State::Normal)
+                XIconifyWindow(dpy, t.xid, m_connection.screen());
+            else
+                XMapWindow(dpy, t.xid);
+        } else if (t.state == State::Normal) {
+            // Without a window manager there is no icon: the window is simply not shown.
+            XUnmapWindow(dpy, t.xid);
+        }
+        break;
+    case State::Withdrawn:
+        if (managed_by_wm)
+            XWithdrawWindow(dpy, t.xid, m_connection.screen());
+        else
+            XUnmapWindow(dpy, t.xid);
+        break;
+    }
+    t.state = desired;
+}
+
+void TopLevelWindows::activated(HWND hwnd) {
+    if (TopLevel* t = find(hwnd)) {
+        t->focus_wanted = true;
+        sync(*t);
+    }
+}
+
+void TopLevelWindows::request_focus(TopLevel& t) {
+    Display* dpy = m_connection.display();
+    if (!t.managed)
+        return;
+    if (m_connection.window_manager_running()) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = t.xid;
+        event.xclient.message_type = m_connection.atoms().net_active_window;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 1;  // from an application
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, m_connection.root(), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    } else {
+        XSetInputFocus(dpy, t.xid, RevertToPointerRoot, CurrentTime);
+    }
+}
+
+// A popup menu takes the pointer and keys, so that a click anywhere else closes it.
+void TopLevelWindows::grab_input(TopLevel& t) {
+    Display* dpy = m_connection.display();
+    int pointer = XGrabPointer(dpy, t.xid, True,
+                               ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                   EnterWindowMask | LeaveWindowMask,
+                               GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    int keyboard = XGrabKeyboard(dpy, t.xid, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+    t.grabbed = pointer == GrabSuccess || keyboard == GrabSuccess;
+}
+
+void TopLevelWindows::present(HWND hwnd, const gdi::Surface& surface, const RECT& dirty) {
+    TopLevel* t = find(hwnd);
+    if (t == nullptr || !m_connection.alive())
+        return;
+    sync(*t);
+    // An unmapped window gets its pixels when it is exposed.
+    if (t->viewable)
+        put(*t, surface, dirty);
+}
+
+void TopLevelWindows::put(TopLevel& t, const gdi::Surface& surface, RECT r) {
+    r.left = std::max<LONG>(r.left, 0);
+    r.top = std::max<LONG>(r.top, 0);
+    r.right = std::min<LONG>(r.right, surface.width());
+    r.bottom = std::min<LONG>(r.bottom, surface.height());
+    if (r.right <= r.left || r.bottom <= r.top || surface.format() != gdi::Surface::Format::Rgb)
+        return;
+    Display* dpy = m_connection.display();
+    int width = r.right - r.left, height = r.bottom - r.top;
+    if (m_direct_pixels) {
+        // The surface's rows go out as they are; Xlib swaps bytes if the server wants.
+        XImage image{};
+        image.width = surface.width();
+        image.height = surface.height();
+        image.format = ZPixmap;
+        image.data = reinterpret_cast<char*>(const_cast<uint32_t*>(surface.row(0)));
+        image.byte_order = host_byte_order();
+        image.bitmap_unit = 32;
+        image.bitmap_bit_order = host_byte_order();
+        image.bitmap_pad = 32;
+        image.depth = 24;
+        image.bytes_per_line = surface.width() * 4;
+        image.bits_per_pixel = 32;
+        image.red_mask = 0xFF0000;
+        image.green_mask = 0xFF00;
+        image.blue_mask = 0xFF;
+        XInitImage(&image);
+        XPutImage(dpy, t.xid, static_cast<GC>(m_gc), &image, r.left, r.top, r.left, r.top,
+                  static_cast<unsigned>(width), static_cast<unsigned>(height));
+    } else {
+        int screen = m_connection.screen();
+        Visual* visual = DefaultVisual(dpy, screen);
+        XImage* image = XCreateImage(dpy, visual, static_cast<unsigned>(DefaultDepth(dpy, screen)),
+                                     ZPixmap, 0, nullptr, static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 32, 0);
+        if (image == nullptr)
+            return;
+        image->data = static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line),
+                                                     static_cast<size_t>(height)));
+        if (image->data == nullptr) {
+            XDestroyImage(image);
+            return;
+        }
+        for (int y = 0; y < height; ++y) {
+            const uint32_t* row = surface.row(r.top + y);
+            for (int x = 0; x < width; ++x)
+                XPutPixel(image, x, y, pixel_for(visual, row[r.left + x]));
+        }
+        XPutImage(dpy, t.xid, static_cast<GC>(m_gc), image, 0, 0, r.left, r.top,
+                  static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XDestroyImage(image);
+    }
+    m_stats.puts++;
+    m_stats.put_bytes += static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+}
+
+// The window manager moved the window: the platform's rectangle follows, so that menus and
+// boxes open where the user sees the window.
+void TopLevelWindows::follow_move(TopLevel& t, int x, int y) {
+    user::Window* w = user::window(t.hwnd);
+    if (w == nullptr)
+        return;
+    POINT at = desired_position(t.hwnd);
+    int dx = x - at.x, dy = y - at.y;
+    t.x = x;
+    t.y = y;
+    if (dx == 0 && dy == 0)
+        return;
+    w->rect.left += dx;
+    w->rect.right += dx;
+    w->rect.top += dy;
+    w->rect.bottom += dy;
+}
+
+// The window manager's idea of the window's state: iconified, or shown again.
+void TopLevelWindows::note_window_state(TopLevel& t) {
+    Display* dpy = m_connection.display();
+    const Atoms& atoms = m_connection.atoms();
+    bool iconic = false, known = false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, t.xid, atoms.wm_state, 0, 2, False, atoms.wm_state, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (format == 32 && count >= 1) {
+            long state = reinterpret_cast<long*>(data)[0];
+            known = state == IconicState || state == NormalState;
+            iconic = state == IconicState;
+        }
+        XFree(data);
+        data = nullptr;
+    }
+    if (XGetWindowProperty(dpy, t.xid, atoms.net_wm_state, 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (format == 32) {
+            for (unsigned long i = 0; i < count; ++i) {
+                if (static_cast<Atom>(reinterpret_cast<long*>(data)[i]) ==
+                    atoms.net_wm_state_hidden)
+                    iconic = known = true;
+            }
+        }
+        XFree(data);
+    }
+    if (!known)
+        return;
+    if (iconic)
+        input::minimize_requested(t.hwnd);
+    else if (t.viewable)
+        input::restore_requested(t.hwnd);
+}
+
+void TopLevelWindows::key(unsigned long keysym, bool down) {
+    int vkey = vkey_for_keysym(keysym);
+    if (vkey == 0)
+        return;
+    if (down)
+        m_keys_down.insert(vkey);
+    else
+        m_keys_down.erase(vkey);
+    input::key_changed(vkey, down);
+}
+
+// Keys held when our windows lose the keyboard would otherwise stay down for the platform.
+void TopLevelWindows::release_keys() {
+    std::set<int> held;
+    held.swap(m_keys_down);
+    for (int vkey : held)
+        input::key_changed(vkey, false);
+}
+
+bool TopLevelWindows::handle_event(XEvent& event) {
+    TopLevel* t = find_xid(event.xany.window);
+    if (t == nullptr)
+        return false;
+    HWND hwnd = t->hwnd;
+    Display* dpy = m_connection.display();
+    bool stale = event.xany.serial < t->state_serial;
+    switch (event.type) {
+    case Expose: {
+        user::Window* w = user::window(hwnd);
+        if (w != nullptr && w->surface) {
+            const XExposeEvent& e = event.xexpose;
+            put(*t, *w->surface, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+        }
+        break;
+    }
+    case ConfigureNotify:
+        if (t->managed) {
+            int x = event.xconfigure.x, y = event.xconfigure.y;
+            if (!event.xconfigure.send_event) {
+                // A real event is relative to the window manager's frame, if there is one.
+                Window child = None;
+                if (!XTranslateCoordinates(dpy, t->xid, m_connection.root(), 0, 0, &x, &y,
+                                           &child))
+                    break;
+            }
+            follow_move(*t, x, y);
+        }
+        break;
+    case MapNotify: {
+        t->viewable = true;
+        user::Window* w = user::window(hwnd);
+        // Someone else mapped it: the task list, or another copy asking us forward.
+        if (!stale && w != nullptr && w->minimized && t->managed)
+            input::restore_requested(hwnd);
+        if (!t->managed && t->state == State::Normal)
+            grab_input(*t);
+        if (t->focus_wanted && t->state == State::Normal) {
+            t->focus_wanted = false;
+            request_focus(*t);
+        }
+        break;
+    }
+    case UnmapNotify:
+        t->viewable = false;
+        break;
+    case PropertyNotify:
+        if (!stale && t->managed &&
+            (event.xproperty.atom == m_connection.atoms().wm_state ||
+             event.xproperty.atom == m_connection.atoms().net_wm_state))
+            note_window_state(*t);
+        break;
+    case ClientMessage:
+        if (event.xclient.message_type == m_connection.atoms().wm_protocols &&
+            static_cast<Atom>(event.xclient.data.l[0]) == m_connection.atoms().wm_delete_window)
+            input::close_requested(hwnd);
+        break;
+    case MotionNotify: {
+        // Only the latest position matters.
+        while (XCheckTypedWindowEvent(dpy, t->xid, MotionNotify, &event)) {
+        }
+        POINT p = to_screen(hwnd, event.xmotion.x, event.xmotion.y);
+        input::pointer_moved(p.x, p.y);
+        break;
+    }
+    case EnterNotify:
+    case LeaveNotify: {
+        POINT p = to_screen(hwnd, event.xcrossing.x, event.xcrossing.y);
+        input::pointer_moved(p.x, p.y);
+        break;
+    }
+    case ButtonPress:
+    case ButtonRelease: {
+        POINT p = to_screen(hwnd, event.xbutton.x, event.xbutton.y);
+        input::pointer_moved(p.x, p.y);
+        int vkey = vkey_for_button(event.xbutton.button);
+        if (vkey != 0)
+            input::button_changed(vkey, event.type == ButtonPress);
+        break;
+    }
+    case KeyPress:
+    case KeyRelease:
+        key(XLookupKeysym(&event.xkey, 0), event.type == KeyPress);
+        break;
+    case FocusOut:
+        if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
+            release_keys();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void TopLevelWindows::cursor_changed(HCURSOR hcur) {
+    if (!m_connection.alive())
+        return;
+    user::Window* under = user::top_level_of(user::window(user::state().pointer_window));
+    TopLevel* t = under != nullptr ? find(under->hwnd) : nullptr;
+    if (t == nullptr)
+        return;
+    int std_index = -1;
+    for (int i = 0; i < user::kStandardCursorCount && hcur != 0; ++i) {
+        if (user::std_cursor_handle(i) == hcur)
+            std_index = i;
+    }
+    Display* dpy = m_connection.display();
+    XId cursor = 0;
+    if (std_index >= 0) {
+        cursor = m_cursors.follower(std_index);
+    } else if (!m_cursors.can_replace()) {
+        // The desktop's cursors stay as they are; at least our own window shows the picture.
+        user::CursorPicture picture;
+        if (!user::cursor_picture(hcur, &picture))
+            return;
+        cursor = m_cursors.cursor_for_picture(picture.hot_x, picture.hot_y,
+                                              picture.and_mask.data(), picture.xor_mask.data());
+        if (t->own_cursor != 0)
+            XFreeCursor(dpy, t->own_cursor);
+        t->own_cursor = cursor;
+    } else {
+        // A frame's own cursor: the replaced standard cursor already shows its picture.
+        return;
+    }
+    if (cursor != 0 && cursor != t->shown_cursor) {
+        XDefineCursor(dpy, t->xid, cursor);
+        t->shown_cursor = cursor;
+    }
+}
+
+}  // namespace platform::x11

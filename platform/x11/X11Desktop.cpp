@@ -1,0 +1,355 @@
+// The real desktop: the platform's host on an X11 display.
+#include "platform/x11/X11Desktop.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/Input.h"
+#include "platform/posix/WindowsDirectory.h"
+#include "platform/user/Cursors.h"
+#include "platform/x11/KeyMap.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
+
+namespace platform::x11 {
+
+namespace {
+
+// A signal only writes a byte here; the loop reads it and closes the main window, so the
+// program ends through its own shut-down, settings saved and cursors put back.
+int g_signal_pipe[2] = {-1, -1};
+
+void on_signal(int signal_number) {
+    int saved = errno;
+    char byte = static_cast<char>(signal_number);
+    if (g_signal_pipe[1] >= 0) {
+        ssize_t written = write(g_signal_pipe[1], &byte, 1);
+        (void)written;
+    }
+    errno = saved;
+}
+
+bool install_signal_pipe() {
+    if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        return false;
+    struct sigaction action{};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal_number, &action, nullptr);
+    return true;
+}
+
+bool drain_signal_pipe() {
+    bool any = false;
+    char buffer[32];
+    while (g_signal_pipe[0] >= 0 && read(g_signal_pipe[0], buffer, sizeof buffer) > 0)
+        any = true;
+    return any;
+}
+
+uint64_t monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// After the connection is lost the program gets this long to save and end.
+constexpr unsigned kLostConnectionGraceSeconds = 3;
+
+}  // namespace
+
+std::unique_ptr<X11Desktop> X11Desktop::open(std::string* error) {
+    std::unique_ptr<Connection> connection = Connection::open(error);
+    if (!connection)
+        return nullptr;
+    return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(connection)));
+}
+
+X11Desktop::X11Desktop(std::unique_ptr<Connection> connection)
+    : m_connection(std::move(connection)), m_clock_origin_ns(monotonic_ns()) {
+    // A write to a server that went away must end in Xlib's error path, not in SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    m_cursors = std::make_unique<DesktopCursors>(*m_connection);
+    m_windows = std::make_unique<TopLevelWindows>(*m_connection, *m_cursors);
+    m_single_copy = std::make_unique<SingleCopy>(*m_connection);
+    m_first_copy = m_single_copy->claim();
+}
+
+X11Desktop::~X11Desktop() { finish(); }
+
+void X11Desktop::start_first_copy() {
+    if (!m_first_copy || m_started)
+        return;
+    m_started = true;
+    Display* dpy = m_connection->display();
+    m_connection->report_missing_extensions();
+    m_cursors->restore_all();
+    m_cursors->watch_screen();
+    if (m_connection->extensions().raw_buttons) {
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawButtonPress);
+        XISetMask(bits, XI_RawButtonRelease);
+        XIEventMask mask{};
+        mask.deviceid = XIAllMasterDevices;
+        mask.mask_len = sizeof bits;
+        mask.mask = bits;
+        XISelectEvents(dpy, m_connection->root(), &mask, 1);
+    }
+    // Held keys repeat as presses alone, as the platform expects.
+    XkbSetDetectableAutoRepeat(dpy, True, nullptr);
+    XSync(dpy, False);
+    if (!install_signal_pipe())
+        std::fprintf(stderr, "tavirune: no pipe for signals; TERM ends the program at once\n");
+}
+
+void X11Desktop::finish() {
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_first_copy && m_connection->alive()) {
+        m_cursors->restore_all();
+        XSync(m_connection->display(), False);
+    }
+    write_stats();
+    m_windows.reset();
+    m_single_copy.reset();
+    m_cursors.reset();
+    if (m_connection->alive())
+        XSync(m_connection->display(), False);
+    m_connection.reset();
+}
+
+bool X11Desktop::connection_lost() const { return Connection::lost(); }
+
+uint64_t X11Desktop::now_ms() { return (monotonic_ns() - m_clock_origin_ns) / 1000000ull; }
+
+void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
+    if (auto error = m_connection->take_fatal_error())
+        fatal_exit(*error);
+    if (!m_connection->alive()) {
+        end_after_lost_connection();
+        return;
+    }
+    Display* dpy = m_connection->display();
+    m_windows->sync_all();
+    if (!m_screen_cursor_known && m_first_copy) {
+        // What is on screen before the first change is reported.
+        m_screen_cursor_known = true;
+        int index = m_cursors->screen_cursor();
+        input::screen_cursor_changed(index >= 0 ? user::std_cursor_handle(index) : 0);
+    }
+    if (!process_events() && m_connection->alive()) {
+        int timeout = -1;
+        if (deadline_ms) {
+            uint64_t now = now_ms();
+            timeout = *deadline_ms <= now ? 0
+                                          : static_cast<int>(std::min<uint64_t>(
+                                                *deadline_ms - now + 1, INT_MAX));
+        }
+        XFlush(dpy);
+        pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
+        poll(fds, g_signal_pipe[0] >= 0 ? 2 : 1, timeout);
+        process_events();
+    }
+    if (drain_signal_pipe()) {
+        // Without a main window the program is already on its way out.
+        HWND main = m_windows->main_window();
+        if (main != 0)
+            input::close_requested(main);
+    }
+    if (!m_connection->extensions().raw_buttons)
+        sample_buttons();
+    if (auto error = m_connection->take_fatal_error())
+        fatal_exit(*error);
+    if (!m_connection->alive())
+        end_after_lost_connection();
+}
+
+bool X11Desktop::process_events() {
+    bool any = false;
+    Display* dpy = m_connection->display();
+    while (m_connection->alive() && XPending(dpy) > 0) {
+        XEvent event;
+        XNextEvent(dpy, &event);
+        if (!m_connection->alive())
+            break;
+        dispatch(event);
+        any = true;
+    }
+    return any;
+}
+
+void X11Desktop::dispatch(XEvent& event) {
+    Display* dpy = m_connection->display();
+    const Extensions& extensions = m_connection->extensions();
+    if (event.type == GenericEvent && extensions.raw_buttons &&
+        event.xcookie.extension == extensions.xinput_opcode) {
+        // Raw events come for every click on the desktop, ours or not: they only keep the
+        // button state that GetAsyncKeyState reports.
+        if (XGetEventData(dpy, &event.xcookie)) {
+            if (event.xcookie.evtype == XI_RawButtonPress ||
+                event.xcookie.evtype == XI_RawButtonRelease) {
+                const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+                int vkey = vkey_for_button(static_cast<unsigned>(raw->detail));
+                if (vkey != 0)
+                    user::note_button(vkey, event.xcookie.evtype == XI_RawButtonPress);
+            }
+            XFreeEventData(dpy, &event.xcookie);
+        }
+        return;
+    }
+    if (extensions.cursor_names &&
+        event.type == extensions.xfixes_event_base + XFixesCursorNotify) {
+        const auto& notify = reinterpret_cast<const XFixesCursorNotifyEvent&>(event);
+        int index = m_cursors->std_index_of(notify.cursor_name);
+        input::screen_cursor_changed(index >= 0 ? user::std_cursor_handle(index) : 0);
+        return;
+    }
+    m_windows->handle_event(event);
+}
+
+// Without XInput 2 the buttons are sampled whenever the loop comes round.
+void X11Desktop::sample_buttons() {
+    Window root = None, child = None;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(m_connection->display(), m_connection->root(), &root, &child, &root_x,
+                       &root_y, &x, &y, &mask))
+        return;
+    unsigned int buttons = mask & (Button1Mask | Button2Mask | Button3Mask);
+    if (buttons == m_sampled_buttons)
+        return;
+    m_sampled_buttons = buttons;
+    user::note_button(VK_LBUTTON, (buttons & Button1Mask) != 0);
+    user::note_button(VK_MBUTTON, (buttons & Button2Mask) != 0);
+    user::note_button(VK_RBUTTON, (buttons & Button3Mask) != 0);
+}
+
+// The server is gone: close the main window so the program saves its settings and ends; if
+// it comes back here instead of ending, destroy the window; then stop waiting for it.
+void X11Desktop::end_after_lost_connection() {
+    HWND main = m_windows ? m_windows->main_window() : 0;
+    switch (m_lost_waits++) {
+    case 0:
+        alarm(kLostConnectionGraceSeconds);
+        if (main != 0) {
+            input::close_requested(main);
+            return;
+        }
+        break;
+    case 1:
+        if (main != 0 && DestroyWindow(main))
+            return;
+        break;
+    default:
+        break;
+    }
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+int X11Desktop::screen_width() const {
+    return m_connection && m_connection->alive()
+               ? DisplayWidth(m_connection->display(), m_connection->screen())
+               : 640;
+}
+
+int X11Desktop::screen_height() const {
+    return m_connection && m_connection->alive()
+               ? DisplayHeight(m_connection->display(), m_connection->screen())
+               : 480;
+}
+
+void X11Desktop::window_created(HWND hwnd) { m_windows->created(hwnd); }
+
+void X11Desktop::window_destroyed(HWND hwnd) { m_windows->destroyed(hwnd); }
+
+void X11Desktop::window_changed(HWND hwnd) { m_windows->changed(hwnd); }
+
+void X11Desktop::window_activated(HWND hwnd) { m_windows->activated(hwnd); }
+
+void X11Desktop::present(HWND hwnd, const gdi::Surface& surface, const RECT& dirty) {
+    m_windows->present(hwnd, surface, dirty);
+}
+
+bool X11Desktop::shape_block_lockable(int) { return m_cursors->can_replace(); }
+
+void X11Desktop::fill_initial_shape(int std_index, uint8_t* block) {
+    m_cursors->capture(std_index, block);
+}
+
+void X11Desktop::shape_changed(int std_index, const uint8_t* block) {
+    if (!m_first_copy)
+        return;
+    if (!m_first_push_ms)
+        m_first_push_ms = now_ms();
+    m_cursors->push(std_index, block);
+}
+
+void X11Desktop::current_cursor_changed(HCURSOR hcur) { m_windows->cursor_changed(hcur); }
+
+std::optional<std::string> X11Desktop::windows_directory() { return posix::windows_directory(); }
+
+std::string X11Desktop::module_path() {
+    char path[PATH_MAX] = {};
+    if (realpath("/proc/self/exe", path) == nullptr)
+        return "tavirune";
+    return path;
+}
+
+bool X11Desktop::find_foreign_window(const std::string& class_name, const std::string& title) {
+    return m_single_copy->find(class_name, title);
+}
+
+void X11Desktop::activate_foreign_window() { m_single_copy->activate(); }
+
+void X11Desktop::fatal_exit(const std::string& message) {
+    std::fprintf(stderr, "tavirune: %s\n", message.c_str());
+    if (m_first_copy && m_connection && m_connection->alive()) {
+        m_cursors->restore_all();
+        XSync(m_connection->display(), False);
+    }
+    std::fflush(nullptr);
+    std::_Exit(3);
+}
+
+// For the benchmark: what went to the server, written where TAVIRUNE_X11_STATS says.
+void X11Desktop::write_stats() const {
+    const char* path = std::getenv("TAVIRUNE_X11_STATS");
+    if (path == nullptr || path[0] == '\0' || !m_cursors || !m_windows)
+        return;
+    FILE* file = std::fopen(path, "w");
+    if (file == nullptr)
+        return;
+    const DesktopCursors::Stats& cursors = m_cursors->stats();
+    const TopLevelWindows::Stats& windows = m_windows->stats();
+    std::fprintf(file, "pushes %llu\n", static_cast<unsigned long long>(cursors.pushes));
+    std::fprintf(file, "pictures_uploaded %llu\n",
+                 static_cast<unsigned long long>(cursors.pictures_uploaded));
+    std::fprintf(file, "upload_bytes %llu\n", static_cast<unsigned long long>(cursors.upload_bytes));
+    std::fprintf(file, "cursors_created %llu\n",
+                 static_cast<unsigned long long>(cursors.cursors_created));
+    std::fprintf(file, "puts %llu\n", static_cast<unsigned long long>(windows.puts));
+    std::fprintf(file, "put_bytes %llu\n", static_cast<unsigned long long>(windows.put_bytes));
+    if (m_connection->alive())
+        std::fprintf(file, "requests %lu\n", NextRequest(m_connection->display()) - 1);
+    if (m_first_push_ms)
+        std::fprintf(file, "first_push_ms %llu\n",
+                     static_cast<unsigned long long>(*m_first_push_ms));
+    std::fclose(file);
+}
+
+}  // namespace platform::x11
