@@ -20,8 +20,8 @@ HFONT hFont;
 int16_t iSelStd;
 int16_t iSelAnim;
 
-#define CURSORLIST_STYLE                                                                     \
-    (WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | WS_TABSTOP | LBS_MULTICOLUMN |         \
+#define CURSORLIST_STYLE                                                             \
+    (WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | WS_TABSTOP | LBS_MULTICOLUMN | \
      LBS_OWNERDRAWFIXED | LBS_NOTIFY)
 #define ANIMLIST_STYLE (WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY)
 #define BUTTON_STYLE (WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON)
@@ -41,8 +41,8 @@ void CreateControls(HWND hwnd) {
 
     hwndCursorList = CreateWindow(szListBox, "", CURSORLIST_STYLE, 12, 27, 238, 40, hwnd,
                                   (HMENU)ID_CURSORLIST, hInst, NULL);
-    hwndOK = CreateWindow(szButton, "OK", BUTTON_STYLE, 262, 26, 74, 34, hwnd,
-                          (HMENU)ID_OKBUTTON, hInst, NULL);
+    hwndOK = CreateWindow(szButton, "OK", BUTTON_STYLE, 262, 26, 74, 34, hwnd, (HMENU)ID_OKBUTTON,
+                          hInst, NULL);
     hwndCursorLabel = CreateWindow(szStatic, "Cursor:", LABEL_STYLE, 12, 11, 90, 14, hwnd,
                                    (HMENU)ID_LABEL, hInst, NULL);
     hwndAnimList = CreateWindow(szListBox, "", ANIMLIST_STYLE, 12, 81, 323, 140, hwnd,
@@ -54,9 +54,9 @@ void CreateControls(HWND hwnd) {
     hwndNotice = CreateWindow(szStatic, szNotice, LABEL_STYLE, 12, 218, 230, 89, hwnd,
                               (HMENU)ID_NOTICE, hInst, NULL);
 
-    hFont = CreateFont(14, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_ROMAN,
-                       "MS Sans Serif");
+    hFont =
+        CreateFont(14, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_ROMAN, "MS Sans Serif");
 
     /* The OK button keeps the system font, as the classic dialog buttons did. */
     SendMessage(hwndCursorList, WM_SETFONT, (WPARAM)hFont, 0L);

@@ -108,8 +108,8 @@ void DrawCursorItem(const DRAWITEMSTRUCT FAR* lpdis) {
         return;
 
     iStd = (int16_t)lpdis->itemID;
-    BitBlt(lpdis->hDC, lpdis->rcItem.left, lpdis->rcItem.top, PICTURE_SIZE, PICTURE_SIZE, 0, 0,
-           0, WHITENESS);
+    BitBlt(lpdis->hDC, lpdis->rcItem.left, lpdis->rcItem.top, PICTURE_SIZE, PICTURE_SIZE, 0, 0, 0,
+           WHITENESS);
 
     if (!fShapesUnavailable) {
         x = lpdis->rcItem.left + PictureOffsetX[iStd];
@@ -123,8 +123,8 @@ void DrawCursorItem(const DRAWITEMSTRUCT FAR* lpdis) {
 
     /* Exactly "selected": a selected row that also has the focus stays uninverted. */
     if (lpdis->itemState == ODS_SELECTED)
-        BitBlt(lpdis->hDC, lpdis->rcItem.left, lpdis->rcItem.top, PICTURE_SIZE, PICTURE_SIZE,
-               0, 0, 0, DSTINVERT);
+        BitBlt(lpdis->hDC, lpdis->rcItem.left, lpdis->rcItem.top, PICTURE_SIZE, PICTURE_SIZE, 0, 0,
+               0, DSTINVERT);
 }
 
 void MeasureCursorItem(MEASUREITEMSTRUCT FAR* lpmis) {

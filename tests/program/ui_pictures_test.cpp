@@ -160,18 +160,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The sample: light grey under the transparent parts, the inverse of that grey under
         // the inverting ones, whatever was there before.
-        PictureCase{"SampleFromSavedShape", false, SRCCOPY, 0x102030,
+        PictureCase{"SampleFromSavedShape",
+                    false,
+                    SRCCOPY,
+                    0x102030,
                     {kLightGrey, kBlack, kWhite, kInvertedGrey}},
-        PictureCase{"SampleFromFrame", true, SRCCOPY, 0x102030,
+        PictureCase{"SampleFromFrame",
+                    true,
+                    SRCCOPY,
+                    0x102030,
                     {kLightGrey, kBlack, kWhite, kInvertedGrey}},
         // Any other operation works on a picture that is white where transparent and black
         // where inverting: on white through SRCAND that picture shows as it is...
         PictureCase{"ListItemOnWhite", false, SRCAND, kWhite, {kWhite, kBlack, kWhite, kBlack}},
         // ...and on grey only its black parts show.
-        PictureCase{"ListItemOnGrey", false, SRCAND, kMidGrey,
-                    {kMidGrey, kBlack, kMidGrey, kBlack}},
-        PictureCase{"InvertedFrame", true, SRCINVERT, kMidGrey,
-                    {0x7F7F7F, kMidGrey, 0x7F7F7F, kMidGrey}}),
+        PictureCase{
+            "ListItemOnGrey", false, SRCAND, kMidGrey, {kMidGrey, kBlack, kMidGrey, kBlack}},
+        PictureCase{
+            "InvertedFrame", true, SRCINVERT, kMidGrey, {0x7F7F7F, kMidGrey, 0x7F7F7F, kMidGrey}}),
     [](const ::testing::TestParamInfo<PictureCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------
@@ -321,8 +327,8 @@ public:
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
         wc.lpszClassName = "SampleTest";
         RegisterClass(&wc);
-        hwnd = CreateWindow("SampleTest", "Sample", WS_CAPTION | WS_SYSMENU, 0, 0, 350, 349, 0,
-                            0, wc.hInstance, nullptr);
+        hwnd = CreateWindow("SampleTest", "Sample", WS_CAPTION | WS_SYSMENU, 0, 0, 350, 349, 0, 0,
+                            wc.hInstance, nullptr);
         for (int k = 0; k < MAX_FRAMES; ++k)
             m_frames.push_back(FrameImage(Dot(k % 32, 0)));
         // Shown and painted once (which draws a sample of its own), then the sample's place
@@ -486,17 +492,40 @@ TEST(SettingsWindowPaint, SunkenSampleBoxAndRaisedEdgesWithoutTheirEndPoints) {
         };
         const Point points[] = {
             // The sample box: dark left and top sides, the top stopping short of x 336...
-            {252, 281, dark}, {252, 240, dark}, {252, 233, dark}, {252, 232, dark},
-            {300, 232, dark}, {335, 232, dark}, {336, 232, grey}, {336, 233, grey},
+            {252, 281, dark},
+            {252, 240, dark},
+            {252, 233, dark},
+            {252, 232, dark},
+            {300, 232, dark},
+            {335, 232, dark},
+            {336, 232, grey},
+            {336, 233, grey},
             // ...white right and bottom sides, which leave the dark corner at (252, 282).
-            {335, 233, white}, {335, 260, white}, {335, 281, white}, {335, 282, white},
-            {300, 282, white}, {253, 282, white}, {252, 282, dark}, {335, 283, grey},
+            {335, 233, white},
+            {335, 260, white},
+            {335, 281, white},
+            {335, 282, white},
+            {300, 282, white},
+            {253, 282, white},
+            {252, 282, dark},
+            {335, 283, grey},
             {251, 282, grey},
             // The client area's dark right and bottom edges and its white left edge.
-            {347, 0, dark}, {347, 150, dark}, {347, 307, dark}, {347, 308, dark},
-            {200, 308, dark}, {1, 308, dark}, {0, 308, white}, {0, 0, white}, {0, 150, white},
+            {347, 0, dark},
+            {347, 150, dark},
+            {347, 307, dark},
+            {347, 308, dark},
+            {200, 308, dark},
+            {1, 308, dark},
+            {0, 308, white},
+            {0, 0, white},
+            {0, 150, white},
             // Nothing along the top, nothing inside the box but the sample.
-            {1, 0, grey}, {200, 0, grey}, {346, 0, grey}, {260, 240, grey}, {320, 275, grey},
+            {1, 0, grey},
+            {200, 0, grey},
+            {346, 0, grey},
+            {260, 240, grey},
+            {320, 275, grey},
             {346, 307, grey},
         };
         for (const Point& p : points)
