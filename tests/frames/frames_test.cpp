@@ -248,7 +248,7 @@ TEST(ProgramPictures, TheRefreshCursorIsAnArrowWithItsTipOnTheCorner) {
 
 // The committed files must be what the generator makes now: a drawing changed without
 // regenerating, or a generator that is not repeatable, fails here.
-TEST(Generator, CommittedFilesMatchAFreshRunByteForByte) {
+TEST(FrameGenerator, CommittedFilesMatchAFreshRunByteForByte) {
     const auto files = framegen::generate_resources();
     ASSERT_EQ(files.size(), 239u);  // 236 images, the script, the icon and the cursor
     for (const auto& file : files) {
@@ -263,7 +263,7 @@ TEST(Generator, CommittedFilesMatchAFreshRunByteForByte) {
     }
 }
 
-TEST(Generator, WritesTheSameFilesToADirectory) {
+TEST(FrameGenerator, WritesTheSameFilesToADirectory) {
     const fs::path dir =
         fs::temp_directory_path() / ("tavirune-framegen-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
