@@ -105,34 +105,12 @@ void paint_dashed_rim(Canvas& canvas, const Mask& silhouette, int phase) {
     canvas.paint(on, Ink::Black);
 }
 
-// A hollow outline cut into marching dashes. Each dash keeps both rings, black outside and
-// white inside, so it shows on any screen; between the dashes the screen shows through.
+// The outer ring of a hollow outline in marching dashes, black on the dashes and white in the
+// gaps, over the solid white inner ring: the shape holds on any screen, and the dashes show
+// marching on a light screen as black and on a dark one as white.
 void paint_dashed_hollow(Canvas& canvas, const Mask& silhouette, int phase) {
-    const Mask rim = silhouette.rim();
-    const Mask inner_rim = silhouette.shrunk4().rim();
     const Mask on = dash_pixels(silhouette, phase) | topmost_pixel(silhouette);
-    canvas.paint(rim | inner_rim, Ink::Transparent);
-    canvas.paint(on, Ink::Black);
-    // An inner-ring pixel belongs to the dash or gap that most of the outline beside it is in.
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
-            if (!inner_rim.test(x, y)) {
-                continue;
-            }
-            int dash = 0;
-            int gap = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if (rim.test(x + dx, y + dy)) {
-                        (on.test(x + dx, y + dy) ? dash : gap) += 1;
-                    }
-                }
-            }
-            if (dash >= gap) {
-                canvas.put(x, y, Ink::White);
-            }
-        }
-    }
+    canvas.paint(silhouette.rim() - on, Ink::White);
 }
 
 // Where a sign fits best: the point inside an arrow's head farthest from its outline. The large
@@ -401,14 +379,15 @@ Frames radioactive_arrow_frames() {
 }
 
 Frames hollow_arrow_frames() {
+    // Frame 0 is the arrow at rest; the others march the dashes round it.
     const Mask shape = standard_arrow(1, 0);
     Frames frames;
-    Canvas rest;
-    rest.fill_hollow(shape);
-    frames.push_back(rest);
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 5; ++k) {
         Canvas c;
-        paint_dashed_hollow(c, shape, k * kDashStep);
+        c.fill_hollow(shape);
+        if (k > 0) {
+            paint_dashed_hollow(c, shape, (k - 1) * kDashStep);
+        }
         frames.push_back(c);
     }
     return frames;
@@ -417,14 +396,12 @@ Frames hollow_arrow_frames() {
 Frames frosted_arrow_frames() {
     const Mask shape = standard_arrow(1, 0);
     Frames frames;
-    Canvas rest;
-    rest.fill_frosted(shape);
-    frames.push_back(rest);
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 5; ++k) {
         Canvas c;
         c.fill_frosted(shape);
-        paint_dashed_hollow(c, shape, k * kDashStep);
-        c.paint(shape.shrunk4().shrunk4() & checker_mask(), Ink::White);
+        if (k > 0) {
+            paint_dashed_hollow(c, shape, (k - 1) * kDashStep);
+        }
         frames.push_back(c);
     }
     return frames;
