@@ -16,7 +16,7 @@ constexpr UINT kStateFocus = 0x0008;
 struct Button {
     DWORD style = 0;
     HFONT font = 0;
-    bool pushed = false;    // drawn sunken
+    bool pushed = false;      // drawn sunken
     bool mouse_down = false;  // the left button went down on us and is still held
     bool space_down = false;
     bool focused = false;
@@ -24,7 +24,9 @@ struct Button {
     bool is_default() const { return (style & 0x0F) == BS_DEFPUSHBUTTON; }
 };
 
-Button* button_of(HWND hwnd) { return data_of<Button>(hwnd); }
+Button* button_of(HWND hwnd) {
+    return data_of<Button>(hwnd);
+}
 
 void paint(HWND hwnd, const Button& b) {
     PAINTSTRUCT ps;
@@ -120,87 +122,87 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (b == nullptr)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
-    case WM_PAINT:
-        paint(hwnd, *b);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_SETFONT:
-        b->font = static_cast<HFONT>(wParam);
-        if (LOWORD(lParam))
-            InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return b->font;
-    case WM_GETDLGCODE:
-        return DLGC_BUTTON | (b->is_default() ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        b->focused = msg == WM_SETFOCUS;
-        if (!b->focused) {
-            b->space_down = false;
-            if (!b->mouse_down)
-                b->pushed = false;
-        }
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        SetCapture(hwnd);
-        b->mouse_down = true;
-        if (GetFocus() != hwnd)
-            SetFocus(hwnd);
-        if ((b = button_of(hwnd)) != nullptr)
-            set_pushed(hwnd, *b, true);
-        return 0;
-    case WM_MOUSEMOVE:
-        if (b->mouse_down)
-            set_pushed(hwnd, *b, inside(hwnd, lParam));
-        return 0;
-    case WM_LBUTTONUP: {
-        if (!b->mouse_down)
+        case WM_PAINT:
+            paint(hwnd, *b);
             return 0;
-        b->mouse_down = false;
-        if (GetCapture() == hwnd)
-            ReleaseCapture();
-        bool clicked = inside(hwnd, lParam);
-        set_pushed(hwnd, *b, false);
-        if (clicked)
-            notify_parent(hwnd, BN_CLICKED);
-        return 0;
-    }
-    case WM_KEYDOWN:
-        if (wParam == VK_SPACE && !b->mouse_down) {
-            b->space_down = true;
-            set_pushed(hwnd, *b, true);
-        }
-        return 0;
-    case WM_KEYUP:
-        if (wParam == VK_SPACE && b->space_down) {
-            b->space_down = false;
-            set_pushed(hwnd, *b, false);
-            notify_parent(hwnd, BN_CLICKED);
-        }
-        return 0;
-    case WM_CHAR:
-        return 0;
-    case BM_GETSTATE:
-        return (b->pushed ? kStatePushed : 0) | (b->focused ? kStateFocus : 0);
-    case BM_SETSTATE:
-        set_pushed(hwnd, *b, wParam != 0);
-        return 0;
-    case BM_SETSTYLE:
-        b->style = (b->style & ~0x0FUL) | (wParam & 0x0F);
-        if (user::Window* w = user::window(hwnd))
-            w->style = (w->style & ~0x0FUL) | (wParam & 0x0F);
-        if (LOWORD(lParam))
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_SETFONT:
+            b->font = static_cast<HFONT>(wParam);
+            if (LOWORD(lParam))
+                InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
+        case WM_GETFONT:
+            return b->font;
+        case WM_GETDLGCODE:
+            return DLGC_BUTTON | (b->is_default() ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            b->focused = msg == WM_SETFOCUS;
+            if (!b->focused) {
+                b->space_down = false;
+                if (!b->mouse_down)
+                    b->pushed = false;
+            }
             InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+            return 0;
+        case WM_ENABLE:
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            SetCapture(hwnd);
+            b->mouse_down = true;
+            if (GetFocus() != hwnd)
+                SetFocus(hwnd);
+            if ((b = button_of(hwnd)) != nullptr)
+                set_pushed(hwnd, *b, true);
+            return 0;
+        case WM_MOUSEMOVE:
+            if (b->mouse_down)
+                set_pushed(hwnd, *b, inside(hwnd, lParam));
+            return 0;
+        case WM_LBUTTONUP: {
+            if (!b->mouse_down)
+                return 0;
+            b->mouse_down = false;
+            if (GetCapture() == hwnd)
+                ReleaseCapture();
+            bool clicked = inside(hwnd, lParam);
+            set_pushed(hwnd, *b, false);
+            if (clicked)
+                notify_parent(hwnd, BN_CLICKED);
+            return 0;
+        }
+        case WM_KEYDOWN:
+            if (wParam == VK_SPACE && !b->mouse_down) {
+                b->space_down = true;
+                set_pushed(hwnd, *b, true);
+            }
+            return 0;
+        case WM_KEYUP:
+            if (wParam == VK_SPACE && b->space_down) {
+                b->space_down = false;
+                set_pushed(hwnd, *b, false);
+                notify_parent(hwnd, BN_CLICKED);
+            }
+            return 0;
+        case WM_CHAR:
+            return 0;
+        case BM_GETSTATE:
+            return (b->pushed ? kStatePushed : 0) | (b->focused ? kStateFocus : 0);
+        case BM_SETSTATE:
+            set_pushed(hwnd, *b, wParam != 0);
+            return 0;
+        case BM_SETSTYLE:
+            b->style = (b->style & ~0x0FUL) | (wParam & 0x0F);
+            if (user::Window* w = user::window(hwnd))
+                w->style = (w->style & ~0x0FUL) | (wParam & 0x0F);
+            if (LOWORD(lParam))
+                InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
+        default:
+            return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 

@@ -41,7 +41,9 @@ bool takes_tab(HWND hwnd) {
     return w != nullptr && w->visible && w->enabled && (w->style & WS_TABSTOP);
 }
 
-HWND first_tab_item(HWND hdlg) { return GetNextDlgTabItem(hdlg, 0, FALSE); }
+HWND first_tab_item(HWND hdlg) {
+    return GetNextDlgTabItem(hdlg, 0, FALSE);
+}
 
 bool is_push_button(HWND hwnd, LRESULT code) {
     return hwnd != 0 && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
@@ -66,7 +68,8 @@ void command(HWND hdlg, int id, HWND control) {
 // without one hears IDOK.
 void press_default(HWND hdlg) {
     HWND focus = GetFocus();
-    if (focus != 0 && focus != hdlg && is_push_button(focus, SendMessage(focus, WM_GETDLGCODE, 0, 0))) {
+    if (focus != 0 && focus != hdlg &&
+        is_push_button(focus, SendMessage(focus, WM_GETDLGCODE, 0, 0))) {
         command(hdlg, GetWindowWord(focus, GWW_ID), focus);
         return;
     }
@@ -87,46 +90,48 @@ void restore_focus(HWND hdlg, Dialog& d) {
 
 LRESULT default_handling(HWND hwnd, Dialog& d, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_CTLCOLOR: {
-        int type = HIWORD(lParam);
-        if (type == CTLCOLOR_LISTBOX || type == CTLCOLOR_EDIT || type == CTLCOLOR_SCROLLBAR)
-            return DefWindowProc(hwnd, msg, wParam, lParam);
-        HDC hdc = static_cast<HDC>(wParam);
-        SetBkColor(hdc, kDialogColour);
-        SetTextColor(hdc, kBlack);
-        return static_cast<LRESULT>(GetStockObject(LTGRAY_BRUSH));
-    }
-    case WM_ERASEBKGND: {
-        HDC hdc = static_cast<HDC>(wParam);
-        auto brush = static_cast<HBRUSH>(
-            SendMessage(hwnd, WM_CTLCOLOR, hdc, MAKELPARAM(hwnd, CTLCOLOR_DLG)));
-        RECT rc{};
-        GetClientRect(hwnd, &rc);
-        FillRect(hdc, &rc, brush != 0 ? brush : static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
-        return 1;
-    }
-    case WM_CLOSE:
-        // Closing a dialog is asking it to cancel; the dialog procedure decides.
-        PostMessage(hwnd, WM_COMMAND, IDCANCEL, MAKELPARAM(GetDlgItem(hwnd, IDCANCEL), BN_CLICKED));
-        return 0;
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) != 0) {
-            restore_focus(hwnd, d);
-        } else {
-            HWND focus = GetFocus();
-            if (focus != 0 && user::is_descendant(hwnd, focus) && focus != hwnd)
-                d.saved_focus = focus;
+        case WM_CTLCOLOR: {
+            int type = HIWORD(lParam);
+            if (type == CTLCOLOR_LISTBOX || type == CTLCOLOR_EDIT || type == CTLCOLOR_SCROLLBAR)
+                return DefWindowProc(hwnd, msg, wParam, lParam);
+            HDC hdc = static_cast<HDC>(wParam);
+            SetBkColor(hdc, kDialogColour);
+            SetTextColor(hdc, kBlack);
+            return static_cast<LRESULT>(GetStockObject(LTGRAY_BRUSH));
         }
-        return 0;
-    case WM_SETFOCUS:
-        restore_focus(hwnd, d);
-        return 0;
-    case WM_GETFONT:
-        return d.font;
-    case WM_COMMAND:
-        return 0;
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+        case WM_ERASEBKGND: {
+            HDC hdc = static_cast<HDC>(wParam);
+            auto brush = static_cast<HBRUSH>(
+                SendMessage(hwnd, WM_CTLCOLOR, hdc, MAKELPARAM(hwnd, CTLCOLOR_DLG)));
+            RECT rc{};
+            GetClientRect(hwnd, &rc);
+            FillRect(hdc, &rc,
+                     brush != 0 ? brush : static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+            return 1;
+        }
+        case WM_CLOSE:
+            // Closing a dialog is asking it to cancel; the dialog procedure decides.
+            PostMessage(hwnd, WM_COMMAND, IDCANCEL,
+                        MAKELPARAM(GetDlgItem(hwnd, IDCANCEL), BN_CLICKED));
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != 0) {
+                restore_focus(hwnd, d);
+            } else {
+                HWND focus = GetFocus();
+                if (focus != 0 && user::is_descendant(hwnd, focus) && focus != hwnd)
+                    d.saved_focus = focus;
+            }
+            return 0;
+        case WM_SETFOCUS:
+            restore_focus(hwnd, d);
+            return 0;
+        case WM_GETFONT:
+            return d.font;
+        case WM_COMMAND:
+            return 0;
+        default:
+            return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -179,11 +184,11 @@ void create_controls(HWND hdlg, HINSTANCE hinst, const DialogTemplate& t, HFONT 
                      FontSize base) {
     for (uint16_t i = 0; i < t.count; ++i) {
         const DialogItemTemplate& item = t.items[i];
-        HWND control = CreateWindow(
-            item.class_name, item.text ? item.text : "", item.style | WS_CHILD,
-            scale(item.x, base.average_width, 4), scale(item.y, base.height, 8),
-            scale(item.cx, base.average_width, 4), scale(item.cy, base.height, 8), hdlg,
-            static_cast<HMENU>(static_cast<uint16_t>(item.id)), hinst, nullptr);
+        HWND control =
+            CreateWindow(item.class_name, item.text ? item.text : "", item.style | WS_CHILD,
+                         scale(item.x, base.average_width, 4), scale(item.y, base.height, 8),
+                         scale(item.cx, base.average_width, 4), scale(item.cy, base.height, 8),
+                         hdlg, static_cast<HMENU>(static_cast<uint16_t>(item.id)), hinst, nullptr);
         if (control != 0 && font != 0)
             SendMessage(control, WM_SETFONT, font, 0);
     }
@@ -206,7 +211,9 @@ void run_dialog_loop(HWND hdlg, const Dialog& d) {
 
 }  // namespace
 
-bool is_dialog(HWND hwnd) { return dialog_of(hwnd) != nullptr; }
+bool is_dialog(HWND hwnd) {
+    return dialog_of(hwnd) != nullptr;
+}
 
 void register_dialog_class() {
     user::register_system_class(kDialogClass, DialogWndProc, 0, 0, 0);
@@ -296,29 +303,29 @@ BOOL WINAPI IsDialogMessage(HWND hwndDlg, MSG* lpmsg) {
                            ? 0
                            : SendMessage(target, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(lpmsg));
         switch (lpmsg->wParam) {
-        case VK_TAB:
-            if (!(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
-                bool back = GetKeyState(VK_SHIFT) < 0;
-                HWND next = GetNextDlgTabItem(hwndDlg, GetFocus(), back ? TRUE : FALSE);
-                if (next != 0)
-                    SetFocus(next);
-                return TRUE;
-            }
-            break;
-        case VK_RETURN:
-            if (!(code & DLGC_WANTALLKEYS)) {
-                press_default(hwndDlg);
-                return TRUE;
-            }
-            break;
-        case VK_ESCAPE:
-            if (!(code & DLGC_WANTALLKEYS)) {
-                command(hwndDlg, IDCANCEL, GetDlgItem(hwndDlg, IDCANCEL));
-                return TRUE;
-            }
-            break;
-        default:
-            break;
+            case VK_TAB:
+                if (!(code & (DLGC_WANTTAB | DLGC_WANTALLKEYS))) {
+                    bool back = GetKeyState(VK_SHIFT) < 0;
+                    HWND next = GetNextDlgTabItem(hwndDlg, GetFocus(), back ? TRUE : FALSE);
+                    if (next != 0)
+                        SetFocus(next);
+                    return TRUE;
+                }
+                break;
+            case VK_RETURN:
+                if (!(code & DLGC_WANTALLKEYS)) {
+                    press_default(hwndDlg);
+                    return TRUE;
+                }
+                break;
+            case VK_ESCAPE:
+                if (!(code & DLGC_WANTALLKEYS)) {
+                    command(hwndDlg, IDCANCEL, GetDlgItem(hwndDlg, IDCANCEL));
+                    return TRUE;
+                }
+                break;
+            default:
+                break;
         }
     }
     TranslateMessage(lpmsg);
@@ -336,7 +343,7 @@ HWND WINAPI GetNextDlgTabItem(HWND hwndDlg, HWND hwndCtl, BOOL fPrevious) {
         return 0;
     auto here = std::find(children.begin(), children.end(), hwndCtl);
     int start = here == children.end() ? (fPrevious ? 0 : n - 1)
-                                        : static_cast<int>(here - children.begin());
+                                       : static_cast<int>(here - children.begin());
     int step = fPrevious ? n - 1 : 1;
     for (int k = 1; k <= n; ++k) {
         HWND candidate = children[(start + k * step) % n];

@@ -45,7 +45,9 @@ struct ListBox {
     bool valid(int i) const { return i >= 0 && i < count(); }
 };
 
-ListBox* list_of(HWND hwnd) { return data_of<ListBox>(hwnd); }
+ListBox* list_of(HWND hwnd) {
+    return data_of<ListBox>(hwnd);
+}
 
 RECT client_of(HWND hwnd) {
     RECT rc{};
@@ -81,8 +83,7 @@ RECT item_rect(HWND hwnd, const ListBox& lb, int index) {
         int column = index / rows - lb.top / rows;
         int row = index % rows;
         int left = column * lb.column_width;
-        return RECT{left, row * lb.item_height, left + lb.column_width,
-                    (row + 1) * lb.item_height};
+        return RECT{left, row * lb.item_height, left + lb.column_width, (row + 1) * lb.item_height};
     }
     int y = (index - lb.top) * lb.item_height;
     return RECT{0, y, client.right, y + lb.item_height};
@@ -295,8 +296,8 @@ int find_item(const ListBox& lb, int after, LPARAM key) {
         return LB_ERR;
     for (int k = 1; k <= n; ++k) {
         int i = (after + k) % n;
-        bool match = prefix ? starts_with_ignoring_case(lb.items[i].text, prefix)
-                            : lb.items[i].data == key;
+        bool match =
+            prefix ? starts_with_ignoring_case(lb.items[i].text, prefix) : lb.items[i].data == key;
         if (match)
             return i;
     }
@@ -359,30 +360,30 @@ void scroll(HWND hwnd, ListBox& lb, WPARAM code, LPARAM lParam) {
     int page = lb.multicolumn() ? full_columns(hwnd, lb) : std::max(1, full_rows(hwnd, lb) - 1);
     int position = lb.top / unit;
     switch (code) {
-    case SB_LINEUP:
-        position -= 1;
-        break;
-    case SB_LINEDOWN:
-        position += 1;
-        break;
-    case SB_PAGEUP:
-        position -= page;
-        break;
-    case SB_PAGEDOWN:
-        position += page;
-        break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-        position = static_cast<int16_t>(LOWORD(lParam));
-        break;
-    case SB_TOP:
-        position = 0;
-        break;
-    case SB_BOTTOM:
-        position = max_top(hwnd, lb) / unit;
-        break;
-    default:
-        return;
+        case SB_LINEUP:
+            position -= 1;
+            break;
+        case SB_LINEDOWN:
+            position += 1;
+            break;
+        case SB_PAGEUP:
+            position -= page;
+            break;
+        case SB_PAGEDOWN:
+            position += page;
+            break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            position = static_cast<int16_t>(LOWORD(lParam));
+            break;
+        case SB_TOP:
+            position = 0;
+            break;
+        case SB_BOTTOM:
+            position = max_top(hwnd, lb) / unit;
+            break;
+        default:
+            return;
     }
     set_top(hwnd, lb, position * unit);
 }
@@ -393,36 +394,36 @@ void key_down(HWND hwnd, ListBox& lb, WPARAM vkey) {
         return;
     int from = lb.valid(lb.selection) ? lb.selection : lb.caret;
     int rows = lb.multicolumn() ? full_rows(hwnd, lb) : 1;
-    int page = lb.multicolumn() ? rows * full_columns(hwnd, lb)
-                                : std::max(1, full_rows(hwnd, lb) - 1);
+    int page =
+        lb.multicolumn() ? rows * full_columns(hwnd, lb) : std::max(1, full_rows(hwnd, lb) - 1);
     int to;
     switch (vkey) {
-    case VK_UP:
-        to = from - 1;
-        break;
-    case VK_DOWN:
-        to = from + 1;
-        break;
-    case VK_LEFT:
-        to = from - rows;
-        break;
-    case VK_RIGHT:
-        to = from + rows;
-        break;
-    case VK_PRIOR:
-        to = from - page;
-        break;
-    case VK_NEXT:
-        to = from + page;
-        break;
-    case VK_HOME:
-        to = 0;
-        break;
-    case VK_END:
-        to = n - 1;
-        break;
-    default:
-        return;
+        case VK_UP:
+            to = from - 1;
+            break;
+        case VK_DOWN:
+            to = from + 1;
+            break;
+        case VK_LEFT:
+            to = from - rows;
+            break;
+        case VK_RIGHT:
+            to = from + rows;
+            break;
+        case VK_PRIOR:
+            to = from - page;
+            break;
+        case VK_NEXT:
+            to = from + page;
+            break;
+        case VK_HOME:
+            to = 0;
+            break;
+        case VK_END:
+            to = n - 1;
+            break;
+        default:
+            return;
     }
     // With nothing selected yet, the first move selects the row the caret is on.
     if (!lb.valid(lb.selection) && (vkey == VK_UP || vkey == VK_DOWN))
@@ -486,186 +487,187 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return DefWindowProc(hwnd, msg, wParam, lParam);
     int index = static_cast<int16_t>(wParam);
     switch (msg) {
-    case WM_PAINT:
-        paint(hwnd, *lb);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;  // the rows and the space below them are painted together
-    case WM_SIZE:
-        if (!lb->fitting) {
-            user::Window* w = user::window(hwnd);
-            lb->requested_height = w->rect.bottom - w->rect.top;
+        case WM_PAINT:
+            paint(hwnd, *lb);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;  // the rows and the space below them are painted together
+        case WM_SIZE:
+            if (!lb->fitting) {
+                user::Window* w = user::window(hwnd);
+                lb->requested_height = w->rect.bottom - w->rect.top;
+                fit_whole_rows(hwnd, *lb);
+            }
+            set_top(hwnd, *lb, lb->top);
+            return 0;
+        case WM_SETFONT:
+            lb->font = static_cast<HFONT>(wParam);
+            if (!lb->owner_draw())
+                lb->item_height = measure_font(lb->font).height;
+            set_default_column_width(*lb);
             fit_whole_rows(hwnd, *lb);
-        }
-        set_top(hwnd, *lb, lb->top);
-        return 0;
-    case WM_SETFONT:
-        lb->font = static_cast<HFONT>(wParam);
-        if (!lb->owner_draw())
-            lb->item_height = measure_font(lb->font).height;
-        set_default_column_width(*lb);
-        fit_whole_rows(hwnd, *lb);
-        set_top(hwnd, *lb, lb->top);
-        if (LOWORD(lParam))
+            set_top(hwnd, *lb, lb->top);
+            if (LOWORD(lParam))
+                InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
+        case WM_GETFONT:
+            return lb->font;
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_ENABLE:
             InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return lb->font;
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_SETFOCUS:
-        lb->focused = true;
-        lb->caret_shown = true;
-        redraw_item(hwnd, *lb, lb->caret, ODA_FOCUS);
-        notify_parent(hwnd, LBN_SETFOCUS);
-        return 0;
-    case WM_KILLFOCUS:
-        lb->caret_shown = false;
-        redraw_item(hwnd, *lb, lb->caret, ODA_FOCUS);
-        lb->focused = false;
-        notify_parent(hwnd, LBN_KILLFOCUS);
-        return 0;
-    case WM_LBUTTONDOWN:
-        mouse_down(hwnd, lParam, false);
-        return 0;
-    case WM_LBUTTONDBLCLK:
-        mouse_down(hwnd, lParam, true);
-        return 0;
-    case WM_MOUSEMOVE:
-        if (lb->tracking && (wParam & MK_LBUTTON)) {
-            int under = item_at(hwnd, *lb, static_cast<int16_t>(LOWORD(lParam)),
-                                static_cast<int16_t>(HIWORD(lParam)));
-            if (under != LB_ERR)
-                select_by_user(hwnd, *lb, under);
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (lb->tracking) {
-            lb->tracking = false;
-            if (GetCapture() == hwnd)
-                ReleaseCapture();
-        }
-        return 0;
-    case WM_KEYDOWN:
-        key_down(hwnd, *lb, wParam);
-        return 0;
-    case WM_CHAR:
-        char_typed(hwnd, *lb, static_cast<char>(wParam));
-        return 0;
-    case WM_VSCROLL:
-        if (!lb->multicolumn())
-            scroll(hwnd, *lb, wParam, lParam);
-        return 0;
-    case WM_HSCROLL:
-        if (lb->multicolumn())
-            scroll(hwnd, *lb, wParam, lParam);
-        return 0;
-    case WM_NCDESTROY:
-        forget_scroll_bars(hwnd);
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+            return 0;
+        case WM_SETFOCUS:
+            lb->focused = true;
+            lb->caret_shown = true;
+            redraw_item(hwnd, *lb, lb->caret, ODA_FOCUS);
+            notify_parent(hwnd, LBN_SETFOCUS);
+            return 0;
+        case WM_KILLFOCUS:
+            lb->caret_shown = false;
+            redraw_item(hwnd, *lb, lb->caret, ODA_FOCUS);
+            lb->focused = false;
+            notify_parent(hwnd, LBN_KILLFOCUS);
+            return 0;
+        case WM_LBUTTONDOWN:
+            mouse_down(hwnd, lParam, false);
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            mouse_down(hwnd, lParam, true);
+            return 0;
+        case WM_MOUSEMOVE:
+            if (lb->tracking && (wParam & MK_LBUTTON)) {
+                int under = item_at(hwnd, *lb, static_cast<int16_t>(LOWORD(lParam)),
+                                    static_cast<int16_t>(HIWORD(lParam)));
+                if (under != LB_ERR)
+                    select_by_user(hwnd, *lb, under);
+            }
+            return 0;
+        case WM_LBUTTONUP:
+            if (lb->tracking) {
+                lb->tracking = false;
+                if (GetCapture() == hwnd)
+                    ReleaseCapture();
+            }
+            return 0;
+        case WM_KEYDOWN:
+            key_down(hwnd, *lb, wParam);
+            return 0;
+        case WM_CHAR:
+            char_typed(hwnd, *lb, static_cast<char>(wParam));
+            return 0;
+        case WM_VSCROLL:
+            if (!lb->multicolumn())
+                scroll(hwnd, *lb, wParam, lParam);
+            return 0;
+        case WM_HSCROLL:
+            if (lb->multicolumn())
+                scroll(hwnd, *lb, wParam, lParam);
+            return 0;
+        case WM_NCDESTROY:
+            forget_scroll_bars(hwnd);
+            return DefWindowProc(hwnd, msg, wParam, lParam);
 
-    case LB_ADDSTRING:
-        return store_item(hwnd, *lb, lb->count(), lParam);
-    case LB_INSERTSTRING:
-        return store_item(hwnd, *lb, index, lParam);
-    case LB_DELETESTRING: {
-        if (!lb->valid(index))
-            return LB_ERR;
-        lb->items.erase(lb->items.begin() + index);
-        if (lb->selection == index)
+        case LB_ADDSTRING:
+            return store_item(hwnd, *lb, lb->count(), lParam);
+        case LB_INSERTSTRING:
+            return store_item(hwnd, *lb, index, lParam);
+        case LB_DELETESTRING: {
+            if (!lb->valid(index))
+                return LB_ERR;
+            lb->items.erase(lb->items.begin() + index);
+            if (lb->selection == index)
+                lb->selection = LB_ERR;
+            else if (lb->selection > index)
+                lb->selection--;
+            lb->caret = std::clamp(lb->caret > index ? lb->caret - 1 : lb->caret, 0,
+                                   std::max(0, lb->count() - 1));
+            set_top(hwnd, *lb, lb->top);
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return lb->count();
+        }
+        case LB_RESETCONTENT:
+            lb->items.clear();
             lb->selection = LB_ERR;
-        else if (lb->selection > index)
-            lb->selection--;
-        lb->caret = std::clamp(lb->caret > index ? lb->caret - 1 : lb->caret, 0,
-                               std::max(0, lb->count() - 1));
-        set_top(hwnd, *lb, lb->top);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return lb->count();
-    }
-    case LB_RESETCONTENT:
-        lb->items.clear();
-        lb->selection = LB_ERR;
-        lb->caret = 0;
-        lb->top = 0;
-        update_scroll_bar(hwnd, *lb);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case LB_GETCOUNT:
-        return lb->count();
-    case LB_GETCURSEL:
-        return lb->selection;
-    case LB_GETCARETINDEX:
-        return lb->caret;
-    case LB_SETCURSEL:
-        if (!lb->valid(index)) {
-            if (index == -1)
-                select(hwnd, *lb, LB_ERR);
+            lb->caret = 0;
+            lb->top = 0;
+            update_scroll_bar(hwnd, *lb);
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
+        case LB_GETCOUNT:
+            return lb->count();
+        case LB_GETCURSEL:
+            return lb->selection;
+        case LB_GETCARETINDEX:
+            return lb->caret;
+        case LB_SETCURSEL:
+            if (!lb->valid(index)) {
+                if (index == -1)
+                    select(hwnd, *lb, LB_ERR);
+                return LB_ERR;
+            }
+            select(hwnd, *lb, index);
+            return index;
+        case LB_GETSEL:
+            return lb->valid(index) ? (index == lb->selection ? 1 : 0) : LB_ERR;
+        case LB_SETSEL:
+            // A single-selection list has no use for it.
             return LB_ERR;
+        case LB_GETTEXT: {
+            if (!lb->valid(index) || lParam == 0)
+                return LB_ERR;
+            if (!lb->has_strings()) {
+                std::memcpy(reinterpret_cast<void*>(lParam), &lb->items[index].data,
+                            sizeof(LPARAM));
+                return sizeof(LPARAM);
+            }
+            const std::string& text = lb->items[index].text;
+            std::memcpy(reinterpret_cast<char*>(lParam), text.c_str(), text.size() + 1);
+            return static_cast<LRESULT>(text.size());
         }
-        select(hwnd, *lb, index);
-        return index;
-    case LB_GETSEL:
-        return lb->valid(index) ? (index == lb->selection ? 1 : 0) : LB_ERR;
-    case LB_SETSEL:
-        // A single-selection list has no use for it.
-        return LB_ERR;
-    case LB_GETTEXT: {
-        if (!lb->valid(index) || lParam == 0)
-            return LB_ERR;
-        if (!lb->has_strings()) {
-            std::memcpy(reinterpret_cast<void*>(lParam), &lb->items[index].data, sizeof(LPARAM));
-            return sizeof(LPARAM);
+        case LB_GETTEXTLEN:
+            if (!lb->valid(index))
+                return LB_ERR;
+            return lb->has_strings() ? static_cast<LRESULT>(lb->items[index].text.size())
+                                     : static_cast<LRESULT>(sizeof(LPARAM));
+        case LB_GETITEMDATA:
+            if (!lb->valid(index))
+                return LB_ERR;
+            return lb->items[index].data;
+        case LB_SETITEMDATA:
+            if (!lb->valid(index))
+                return LB_ERR;
+            lb->items[index].data = lParam;
+            return LB_OKAY;
+        case LB_FINDSTRING:
+            return find_item(*lb, index, lParam);
+        case LB_SELECTSTRING: {
+            int found = find_item(*lb, index, lParam);
+            if (found != LB_ERR)
+                select(hwnd, *lb, found);
+            return found;
         }
-        const std::string& text = lb->items[index].text;
-        std::memcpy(reinterpret_cast<char*>(lParam), text.c_str(), text.size() + 1);
-        return static_cast<LRESULT>(text.size());
-    }
-    case LB_GETTEXTLEN:
-        if (!lb->valid(index))
-            return LB_ERR;
-        return lb->has_strings() ? static_cast<LRESULT>(lb->items[index].text.size())
-                                 : static_cast<LRESULT>(sizeof(LPARAM));
-    case LB_GETITEMDATA:
-        if (!lb->valid(index))
-            return LB_ERR;
-        return lb->items[index].data;
-    case LB_SETITEMDATA:
-        if (!lb->valid(index))
-            return LB_ERR;
-        lb->items[index].data = lParam;
-        return LB_OKAY;
-    case LB_FINDSTRING:
-        return find_item(*lb, index, lParam);
-    case LB_SELECTSTRING: {
-        int found = find_item(*lb, index, lParam);
-        if (found != LB_ERR)
-            select(hwnd, *lb, found);
-        return found;
-    }
-    case LB_GETTOPINDEX:
-        return lb->top;
-    case LB_SETTOPINDEX:
-        if (!lb->valid(index))
-            return LB_ERR;
-        set_top(hwnd, *lb, index);
-        return LB_OKAY;
-    case LB_GETITEMRECT: {
-        if (!lb->valid(index) || lParam == 0)
-            return LB_ERR;
-        *reinterpret_cast<RECT*>(lParam) = item_rect(hwnd, *lb, index);
-        return LB_OKAY;
-    }
-    case LB_SETCOLUMNWIDTH:
-        lb->column_width = std::max(1, static_cast<int>(wParam));
-        lb->column_width_set = true;
-        set_top(hwnd, *lb, lb->top);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+        case LB_GETTOPINDEX:
+            return lb->top;
+        case LB_SETTOPINDEX:
+            if (!lb->valid(index))
+                return LB_ERR;
+            set_top(hwnd, *lb, index);
+            return LB_OKAY;
+        case LB_GETITEMRECT: {
+            if (!lb->valid(index) || lParam == 0)
+                return LB_ERR;
+            *reinterpret_cast<RECT*>(lParam) = item_rect(hwnd, *lb, index);
+            return LB_OKAY;
+        }
+        case LB_SETCOLUMNWIDTH:
+            lb->column_width = std::max(1, static_cast<int>(wParam));
+            lb->column_width_set = true;
+            set_top(hwnd, *lb, lb->top);
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
+        default:
+            return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 

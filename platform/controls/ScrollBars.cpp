@@ -71,7 +71,9 @@ void forget_scroll_bars(HWND hwnd) {
     bars().erase({hwnd, SB_VERT});
 }
 
-void reset_scroll_bars() { bars().clear(); }
+void reset_scroll_bars() {
+    bars().clear();
+}
 
 bool thumb_extent(HWND hwnd, int bar, int bar_length, int* start, int* length) {
     ScrollState s = scroll_state(hwnd, bar);
@@ -131,14 +133,16 @@ int WINAPI SetScrollPos(HWND hwnd, int fnBar, int nPos, BOOL fRedraw) {
     if (e == nullptr)
         return 0;
     int previous = e->state.pos;
-    e->state.pos = e->state.max > e->state.min ? std::clamp(nPos, e->state.min, e->state.max)
-                                                : e->state.min;
+    e->state.pos =
+        e->state.max > e->state.min ? std::clamp(nPos, e->state.min, e->state.max) : e->state.min;
     if (fRedraw && previous != e->state.pos)
         redraw_frame(hwnd);
     return previous;
 }
 
-int WINAPI GetScrollPos(HWND hwnd, int fnBar) { return scroll_state(hwnd, fnBar).pos; }
+int WINAPI GetScrollPos(HWND hwnd, int fnBar) {
+    return scroll_state(hwnd, fnBar).pos;
+}
 
 void WINAPI SetScrollRange(HWND hwnd, int fnBar, int nMin, int nMax, BOOL fRedraw) {
     Entry* e = find_or_add(hwnd, fnBar);
@@ -148,8 +152,8 @@ void WINAPI SetScrollRange(HWND hwnd, int fnBar, int nMin, int nMax, BOOL fRedra
     e->state.min = nMin;
     e->state.max = std::max(nMin, nMax);
     e->state.pos = std::clamp(e->state.pos, e->state.min, e->state.max);
-    if (fRedraw && (before.min != e->state.min || before.max != e->state.max ||
-                    before.pos != e->state.pos))
+    if (fRedraw &&
+        (before.min != e->state.min || before.max != e->state.max || before.pos != e->state.pos))
         redraw_frame(hwnd);
 }
 

@@ -20,7 +20,9 @@ struct Static {
     DWORD kind() const { return style & kKindMask; }
 };
 
-Static* static_of(HWND hwnd) { return data_of<Static>(hwnd); }
+Static* static_of(HWND hwnd) {
+    return data_of<Static>(hwnd);
+}
 
 UINT text_format(const Static& s) {
     UINT format = DT_WORDBREAK | DT_EXPANDTABS;
@@ -43,7 +45,8 @@ void paint(HWND hwnd, const Static& s) {
     // stands on the background colour the parent put in the DC.
     FillRect(hdc, &rc, brush != 0 ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     std::string text(256, '\0');
-    text.resize(static_cast<size_t>(GetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
+    text.resize(
+        static_cast<size_t>(GetWindowText(hwnd, text.data(), static_cast<int>(text.size()))));
     if (s.kind() == SS_ICON) {
         user::Window* w = user::window(hwnd);
         HICON icon = text.empty() || w == nullptr ? 0 : LoadIcon(w->instance, text.c_str());
@@ -77,26 +80,26 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (s == nullptr)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     switch (msg) {
-    case WM_PAINT:
-        paint(hwnd, *s);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_SETFONT:
-        s->font = static_cast<HFONT>(wParam);
-        if (LOWORD(lParam))
+        case WM_PAINT:
+            paint(hwnd, *s);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_SETFONT:
+            s->font = static_cast<HFONT>(wParam);
+            if (LOWORD(lParam))
+                InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
+        case WM_GETFONT:
+            return s->font;
+        case WM_GETDLGCODE:
+            return DLGC_STATIC;
+        case WM_ENABLE:
             InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return s->font;
-    case WM_GETDLGCODE:
-        return DLGC_STATIC;
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    default:
-        // WM_SETTEXT keeps the text and repaints the control.
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+            return 0;
+        default:
+            // WM_SETTEXT keeps the text and repaints the control.
+            return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 

@@ -131,7 +131,8 @@ void InkColumns(HWND s, int* first, int* last, int* rows_with_ink) {
 }
 
 TEST(ControlsStatic, AlignsItsTextAndAnswersColours) {
-    static const AlignCase cases[] = {{SS_LEFT, "left"}, {SS_CENTER, "centre"}, {SS_RIGHT, "right"}};
+    static const AlignCase cases[] = {
+        {SS_LEFT, "left"}, {SS_CENTER, "centre"}, {SS_RIGHT, "right"}};
     RunInChild([] {
         platform::sim::SimDesktop sim;
         HWND parent = StartWithParent(sim);
@@ -140,7 +141,8 @@ TEST(ControlsStatic, AlignsItsTextAndAnswersColours) {
         std::vector<HWND> statics;
         int y = 10;
         for (const AlignCase& c : cases) {
-            statics.push_back(MakeControl("STATIC", "Sample:", c.style, 10, y, 200, 20, parent, 114));
+            statics.push_back(
+                MakeControl("STATIC", "Sample:", c.style, 10, y, 200, 20, parent, 114));
             y += 30;
         }
         g_colour_requests.clear();
@@ -179,8 +181,9 @@ TEST(ControlsStatic, WrapsLongTextAndRepaintsNewText) {
         int first, last, one_line;
         InkColumns(notice, &first, &last, &one_line);
         ASSERT_GT(one_line, 0);
-        SetWindowText(notice, "A choice takes effect at once and is kept when the window is "
-                              "minimised; nothing else needs to be applied.");
+        SetWindowText(notice,
+                      "A choice takes effect at once and is kept when the window is "
+                      "minimised; nothing else needs to be applied.");
         UpdateWindow(parent);
         int rows;
         InkColumns(notice, &first, &last, &rows);

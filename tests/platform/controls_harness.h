@@ -35,27 +35,27 @@ inline COLORREF g_answer_background = 0;  // the text background set with it
 
 inline LRESULT CALLBACK RecordingParent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_COMMAND:
-        g_notices.push_back(Notice{wParam, static_cast<HWND>(LOWORD(lParam)), HIWORD(lParam)});
-        return 0;
-    case WM_DRAWITEM:
-        g_draws.push_back(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        return TRUE;
-    case WM_MEASUREITEM: {
-        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        g_measures.push_back(*mis);
-        mis->itemWidth = 32;
-        mis->itemHeight = g_measured_height;
-        return TRUE;
-    }
-    case WM_CTLCOLOR:
-        g_colour_requests.push_back(
-            ColourRequest{static_cast<HWND>(LOWORD(lParam)), static_cast<int>(HIWORD(lParam))});
-        if (g_answer_brush != 0)
-            SetBkColor(static_cast<HDC>(wParam), g_answer_background);
-        return g_answer_brush;
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+        case WM_COMMAND:
+            g_notices.push_back(Notice{wParam, static_cast<HWND>(LOWORD(lParam)), HIWORD(lParam)});
+            return 0;
+        case WM_DRAWITEM:
+            g_draws.push_back(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        case WM_MEASUREITEM: {
+            auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            g_measures.push_back(*mis);
+            mis->itemWidth = 32;
+            mis->itemHeight = g_measured_height;
+            return TRUE;
+        }
+        case WM_CTLCOLOR:
+            g_colour_requests.push_back(
+                ColourRequest{static_cast<HWND>(LOWORD(lParam)), static_cast<int>(HIWORD(lParam))});
+            if (g_answer_brush != 0)
+                SetBkColor(static_cast<HDC>(wParam), g_answer_background);
+            return g_answer_brush;
+        default:
+            return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 

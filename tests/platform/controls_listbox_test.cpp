@@ -14,7 +14,7 @@ constexpr DWORD kTextList = WS_BORDER | WS_VSCROLL | LBS_NOTIFY;
 constexpr DWORD kPictureList =
     WS_BORDER | WS_HSCROLL | LBS_MULTICOLUMN | LBS_OWNERDRAWFIXED | LBS_NOTIFY;
 
-const char* const kNames[] = {"(default)", "Arrow", "Arrow - Large", "Arrow - Large, Hollow",
+const char* const kNames[] = {"(default)", "Arrow",        "Arrow - Large", "Arrow - Large, Hollow",
                               "Hourglass", "arrow - small"};
 
 HWND FilledTextList(HWND parent, int height = 140, DWORD extra = 0) {
@@ -32,14 +32,14 @@ struct SearchCase {
 
 TEST(ControlsListBox, SelectStringSearchesAfterTheRowWrapsAndMatchesPrefixesIgnoringCase) {
     static const SearchCase cases[] = {
-        {-1, "arrow", 1},                  // from the top
-        {0, "(default)", 0},               // rows 1.. first, then row 0
-        {0, "Arrow - Large", 2},           // its own row, not the longer name after it
-        {2, "ARROW - LARGE", 3},           // the next match after row 2
+        {-1, "arrow", 1},         // from the top
+        {0, "(default)", 0},      // rows 1.. first, then row 0
+        {0, "Arrow - Large", 2},  // its own row, not the longer name after it
+        {2, "ARROW - LARGE", 3},  // the next match after row 2
         {3, "arrow", 5},
-        {5, "arrow", 1},                   // past the last row, back to the top
-        {-1, "", 0},                       // the empty prefix matches the first row
-        {99, "Hour", 4},                   // a start out of range searches from the top
+        {5, "arrow", 1},  // past the last row, back to the top
+        {-1, "", 0},      // the empty prefix matches the first row
+        {99, "Hour", 4},  // a start out of range searches from the top
         {-1, "Zebra", LB_ERR},
         {0, "Arrow - Large, Hollow, Big", LB_ERR},
     };
@@ -113,7 +113,8 @@ TEST(ControlsListBox, TextRowsAreCopiedAndTheListAnswersItsQueries) {
         SendMessage(list, LB_RESETCONTENT, 0, 0);
         EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 0);
         EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
-        HFONT font = CreateFont(14, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, FF_ROMAN, "MS Sans Serif");
+        HFONT font =
+            CreateFont(14, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, FF_ROMAN, "MS Sans Serif");
         SendMessage(list, WM_SETFONT, font, 0);
         EXPECT_EQ(SendMessage(list, WM_GETFONT, 0, 0), font);
         EXPECT_TRUE(g_notices.empty());
@@ -289,7 +290,8 @@ TEST(ControlsListBox, HeightShrinksToWholeRowsUnlessTold) {
         EXPECT_EQ(window.bottom - window.top, height);
 
         // A new font means new rows, fitted again against the height the list was given.
-        HFONT big = CreateFont(2 * row, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+        HFONT big =
+            CreateFont(2 * row, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
         SendMessage(fitted, WM_SETFONT, big, 0);
         GetClientRect(fitted, &client);
         EXPECT_EQ(client.bottom, 2 * (2 * row));
@@ -312,16 +314,15 @@ TEST(ControlsListBox, KeysMoveTheSelectionAndNotify) {
     // 20 rows; the single column shows 5 whole rows, the multicolumn list 2 rows a column and
     // 2 whole columns.
     static const KeyCase cases[] = {
-        {kTextList, -1, VK_DOWN, 0},      {kTextList, 3, VK_DOWN, 4},
-        {kTextList, 3, VK_UP, 2},
-        {kTextList, 0, VK_UP, 0},         {kTextList, 19, VK_DOWN, 19},
-        {kTextList, 3, VK_RIGHT, 4},      {kTextList, 3, VK_LEFT, 2},
-        {kTextList, 3, VK_HOME, 0},       {kTextList, 3, VK_END, 19},
-        {kTextList, 3, VK_NEXT, 7},       {kTextList, 7, VK_PRIOR, 3},
-        {kTextList, 18, VK_NEXT, 19},
-        {kPictureList, 3, VK_RIGHT, 5},   {kPictureList, 3, VK_LEFT, 1},
-        {kPictureList, 1, VK_LEFT, 0},    {kPictureList, 3, VK_DOWN, 4},
-        {kPictureList, 3, VK_NEXT, 7},    {kPictureList, 19, VK_RIGHT, 19},
+        {kTextList, -1, VK_DOWN, 0},    {kTextList, 3, VK_DOWN, 4},
+        {kTextList, 3, VK_UP, 2},       {kTextList, 0, VK_UP, 0},
+        {kTextList, 19, VK_DOWN, 19},   {kTextList, 3, VK_RIGHT, 4},
+        {kTextList, 3, VK_LEFT, 2},     {kTextList, 3, VK_HOME, 0},
+        {kTextList, 3, VK_END, 19},     {kTextList, 3, VK_NEXT, 7},
+        {kTextList, 7, VK_PRIOR, 3},    {kTextList, 18, VK_NEXT, 19},
+        {kPictureList, 3, VK_RIGHT, 5}, {kPictureList, 3, VK_LEFT, 1},
+        {kPictureList, 1, VK_LEFT, 0},  {kPictureList, 3, VK_DOWN, 4},
+        {kPictureList, 3, VK_NEXT, 7},  {kPictureList, 19, VK_RIGHT, 19},
     };
     RunInChild([] {
         platform::sim::SimDesktop sim;
@@ -330,8 +331,8 @@ TEST(ControlsListBox, KeysMoveTheSelectionAndNotify) {
         TEXTMETRIC tm{};
         GetTextMetrics(hdc, &tm);
         DeleteDC(hdc);
-        HWND text = MakeControl("LISTBOX", "", kTextList, 10, 10, 200, 2 + 5 * tm.tmHeight,
-                                parent, 106);
+        HWND text =
+            MakeControl("LISTBOX", "", kTextList, 10, 10, 200, 2 + 5 * tm.tmHeight, parent, 106);
         int column = 15 * tm.tmAveCharWidth;
         HWND pictures = MakeControl("LISTBOX", "", kPictureList, 10, 200, 2 + 2 * column + 10,
                                     2 + 64 + 16, parent, 115);
@@ -381,8 +382,8 @@ TEST(ControlsListBox, ScrollingMovesTheTopRowWithinTheRange) {
         TEXTMETRIC tm{};
         GetTextMetrics(hdc, &tm);
         DeleteDC(hdc);
-        HWND list = MakeControl("LISTBOX", "", kTextList, 10, 10, 200, 2 + 5 * tm.tmHeight,
-                                parent, 106);
+        HWND list =
+            MakeControl("LISTBOX", "", kTextList, 10, 10, 200, 2 + 5 * tm.tmHeight, parent, 106);
         for (int i = 0; i < 20; ++i)
             SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("row"));
         int low = -1, high = -1;
@@ -411,8 +412,9 @@ TEST(ControlsListBox, ScrollingMovesTheTopRowWithinTheRange) {
         // Clicking the scroll bar's lower arrow scrolls a row, as the bar tells the list.
         RECT window{};
         GetWindowRect(list, &window);
-        sim.then([&] { sim.click(window.right - 8, window.bottom - 8); })
-            .then([&] { EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 10); });
+        sim.then([&] { sim.click(window.right - 8, window.bottom - 8); }).then([&] {
+            EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 10);
+        });
 
         // The thumb sits after the upper arrow at the top and is dragged to the bottom; the
         // track above it then pages back up.
