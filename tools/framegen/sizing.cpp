@@ -129,7 +129,7 @@ Frames flowing_sizing_frames(double degrees, Point centre) {
                 const int dx = std::abs(x - cx);
                 const int dy = std::abs(y - cy);
                 const int ring = diagonal ? std::max(dx, dy) : dx + dy;
-                if (ring >= 2 && ring % 4 == k && shaft_inside.test(x, y)) {
+                if (ring >= 3 && (ring + 4 - k) % 4 < 2 && shaft_inside.test(x, y)) {
                     chevrons.set(x, y);
                 }
             }
