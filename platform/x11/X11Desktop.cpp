@@ -94,6 +94,9 @@ void X11Desktop::start_first_copy() {
     if (!m_first_copy || m_started)
         return;
     m_started = true;
+    // First of all, so that a signal from now on ends the program the normal way.
+    if (!install_signal_pipe())
+        std::fprintf(stderr, "tavirune: no pipe for signals; TERM ends the program at once\n");
     Display* dpy = m_connection->display();
     m_connection->report_missing_extensions();
     m_cursors->restore_all();
@@ -111,8 +114,6 @@ void X11Desktop::start_first_copy() {
     // Held keys repeat as presses alone, as the platform expects.
     XkbSetDetectableAutoRepeat(dpy, True, nullptr);
     XSync(dpy, False);
-    if (!install_signal_pipe())
-        std::fprintf(stderr, "tavirune: no pipe for signals; TERM ends the program at once\n");
 }
 
 void X11Desktop::finish() {

@@ -1,0 +1,35 @@
+// A private Xvfb server for one test, on a display number that the server picks itself.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace tavirune::x11test {
+
+class XvfbServer {
+public:
+    // The Xvfb binary on PATH, or empty when it is not installed.
+    static std::string binary();
+
+    // Starts `Xvfb -displayfd ... -nolisten tcp -screen 0 1024x768x24` (without the SECURITY
+    // extension); ok() tells whether it came up within a few seconds.
+    XvfbServer();
+    // Stops the server, if it still runs.
+    ~XvfbServer();
+
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    bool ok() const { return !m_display.empty(); }
+    // ":N"
+    const std::string& display() const { return m_display; }
+    // Kills the server at once, as a crash would.
+    void kill_now();
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+}  // namespace tavirune::x11test

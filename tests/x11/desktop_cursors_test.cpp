@@ -1,0 +1,225 @@
+// The desktop's cursors on a real X server: captured from the theme, replaced by name,
+// uploaded once per picture, reported on screen and put back pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/user/Cursors.h"
+#include "platform/win16.h"
+#include "platform/x11/Connection.h"
+#include "platform/x11/CursorInk.h"
+#include "platform/x11/CursorNames.h"
+#include "platform/x11/DesktopCursors.h"
+#include "tests/x11/XvfbFixture.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+namespace {
+
+using platform::x11::Connection;
+using platform::x11::DesktopCursors;
+using tavirune::x11test::CursorImage;
+using tavirune::x11test::theme_picture;
+using tavirune::x11test::XvfbTest;
+
+using Block = std::array<uint8_t, 268>;
+
+// A frame picture of the program as a shape block.
+Block frame_block(int id) {
+    std::ifstream in(std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" + std::to_string(id) + ".cur",
+                     std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    platform::user::CursorPicture picture;
+    EXPECT_TRUE(platform::user::parse_cursor_file(data.data(), data.size(), &picture)) << id;
+    Block block{};
+    CURSORSHAPE header{};
+    header.xHotSpot = static_cast<int16_t>(picture.hot_x);
+    header.yHotSpot = static_cast<int16_t>(picture.hot_y);
+    header.cx = header.cy = 32;
+    header.cbWidth = 4;
+    header.Planes = header.BitsPixel = 1;
+    std::memcpy(block.data(), &header, sizeof header);
+    std::memcpy(block.data() + 12, picture.and_mask.data(), 128);
+    std::memcpy(block.data() + 140, picture.xor_mask.data(), 128);
+    return block;
+}
+
+std::vector<uint32_t> inked(const Block& block) {
+    auto pixels = platform::x11::pixels_from_masks(block.data() + 12, block.data() + 140);
+    return std::vector<uint32_t>(pixels.begin(), pixels.end());
+}
+
+class DesktopCursorsTest : public XvfbTest {
+protected:
+    void SetUp() override {
+        XvfbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::string error;
+        connection = Connection::open(&error);
+        ASSERT_TRUE(connection) << error;
+        cursors = std::make_unique<DesktopCursors>(*connection);
+        ASSERT_TRUE(cursors->can_replace());
+    }
+    void TearDown() override {
+        cursors.reset();
+        connection.reset();
+        XvfbTest::TearDown();
+    }
+    void sync() { XSync(connection->display(), False); }
+
+    std::unique_ptr<Connection> connection;
+    std::unique_ptr<DesktopCursors> cursors;
+};
+
+TEST_F(DesktopCursorsTest, ReplacesEveryNameOfACursorAndPutsTheThemeBack) {
+    desk->open_pointer_window("left_ptr", 0, 0, 300, 300);
+    desk->open_pointer_window("default", 400, 0, 300, 300);
+    desk->move_pointer(150, 150);
+    CursorImage before = desk->screen_cursor();
+    ASSERT_EQ(before.pixels, theme_picture(platform::user::kArrow).pixels);
+
+    Block captured{};
+    cursors->capture(platform::user::kArrow, captured.data());
+    // The bomb's burst has inverted pixels, which X shows by the ink rule.
+    Block burst = frame_block(11017);
+    cursors->push(platform::user::kArrow, burst.data());
+    sync();
+    for (int x : {150, 550}) {
+        desk->move_pointer(x, 150);
+        CursorImage shown = desk->screen_cursor();
+        EXPECT_EQ(shown.width, 32);
+        EXPECT_EQ(shown.pixels, inked(burst)) << "pointer at x " << x;
+        EXPECT_EQ(shown.hot_x, 14);
+        EXPECT_EQ(shown.hot_y, 14);
+        EXPECT_EQ(shown.name, x == 150 ? "left_ptr" : "default");
+    }
+
+    // The captured shape means the theme's own cursor, exactly as it was.
+    cursors->push(platform::user::kArrow, captured.data());
+    sync();
+    for (int x : {150, 550}) {
+        desk->move_pointer(x, 150);
+        CursorImage shown = desk->screen_cursor();
+        EXPECT_EQ(shown.pixels, before.pixels) << "pointer at x " << x;
+        EXPECT_EQ(shown.hot_x, before.hot_x);
+        EXPECT_EQ(shown.hot_y, before.hot_y);
+    }
+}
+
+TEST_F(DesktopCursorsTest, UploadsEachPictureOnce) {
+    desk->open_pointer_window("left_ptr", 0, 0, 300, 300);
+    Block a = frame_block(11100), b = frame_block(11101);
+    cursors->push(platform::user::kArrow, a.data());
+    cursors->push(platform::user::kArrow, b.data());
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        cursors->push(platform::user::kArrow, a.data());
+        cursors->push(platform::user::kArrow, b.data());
+    }
+    // The same picture as another cursor costs nothing more either.
+    cursors->push(platform::user::kWait, a.data());
+    sync();
+    EXPECT_EQ(cursors->stats().pictures_uploaded, 2u);
+    EXPECT_EQ(cursors->stats().upload_bytes, 2u * 32 * 32 * 4);
+    EXPECT_EQ(cursors->stats().pushes, 13u);
+    EXPECT_EQ(desk->screen_cursor().pixels, inked(b));
+}
+
+TEST_F(DesktopCursorsTest, RestoreAllPutsEveryStandardCursorBack) {
+    for (int i = 0; i < 7; ++i)
+        desk->open_pointer_window(platform::x11::cursor_names(i)[0], (i % 4) * 250,
+                                  (i / 4) * 250, 200, 200);
+    Block frame = frame_block(12300);
+    for (int i = 0; i < 7; ++i)
+        cursors->push(i, frame.data());
+    sync();
+    desk->move_pointer(2 * 250 + 100, 100);
+    ASSERT_EQ(desk->screen_cursor().pixels, inked(frame));
+
+    cursors->restore_all();
+    cursors->restore_all();  // harmless to repeat
+    sync();
+    for (int i = 0; i < 7; ++i) {
+        desk->move_pointer((i % 4) * 250 + 100, (i / 4) * 250 + 100);
+        CursorImage shown = desk->screen_cursor();
+        EXPECT_EQ(shown.pixels, theme_picture(i).pixels) << platform::x11::cursor_names(i)[0];
+        EXPECT_EQ(shown.name, platform::x11::cursor_names(i)[0]);
+    }
+}
+
+TEST_F(DesktopCursorsTest, CaptureDrawsTheThemeCursorInBlackAndWhite) {
+    for (int i = 0; i < 7; ++i) {
+        Block block{};
+        cursors->capture(i, block.data());
+        CursorImage theme = theme_picture(i);
+        CURSORSHAPE header;
+        std::memcpy(&header, block.data(), sizeof header);
+        EXPECT_EQ(header.xHotSpot, theme.hot_x) << i;
+        EXPECT_EQ(header.yHotSpot, theme.hot_y) << i;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                bool and_bit = (block[12 + y * 4 + x / 8] >> (7 - x % 8)) & 1;
+                bool xor_bit = (block[140 + y * 4 + x / 8] >> (7 - x % 8)) & 1;
+                uint32_t p = x < theme.width && y < theme.height
+                                 ? theme.pixels[static_cast<size_t>(y * theme.width + x)]
+                                 : 0;
+                // The outline is black, the body light or dark by the theme's colour, and the
+                // faint fringe is left out.
+                bool opaque = (p >> 24) >= 128;
+                bool light = opaque && p != 0xFF000000u && i % 2 == 0;
+                ASSERT_EQ(!and_bit, opaque) << "cursor " << i << " at " << x << "," << y;
+                ASSERT_EQ(xor_bit, light) << "cursor " << i << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(DesktopCursorsTest, ReportsWhichStandardCursorIsOnScreen) {
+    desk->open_pointer_window("xterm", 0, 0, 200, 200);
+    desk->open_pointer_window("hand2", 300, 0, 200, 200);
+    desk->open_pointer_window("size_ver", 600, 0, 200, 200);
+    desk->move_pointer(100, 100);
+    EXPECT_EQ(cursors->screen_cursor(), platform::user::kIBeam);
+
+    cursors->watch_screen();
+    sync();
+    std::vector<int> reported;
+    for (int x : {400, 700, 100}) {
+        desk->move_pointer(x, 100);
+        XEvent event;
+        ASSERT_TRUE(tavirune::x11test::wait_until(
+            [&] { return XPending(connection->display()) > 0; }, std::chrono::seconds(2)));
+        XNextEvent(connection->display(), &event);
+        ASSERT_EQ(event.type, connection->extensions().xfixes_event_base + XFixesCursorNotify);
+        reported.push_back(cursors->std_index_of(
+            reinterpret_cast<XFixesCursorNotifyEvent&>(event).cursor_name));
+    }
+    EXPECT_EQ(reported, (std::vector<int>{-1, platform::user::kSizeNS, platform::user::kIBeam}));
+}
+
+TEST_F(DesktopCursorsTest, WithoutAThemeTheCoreCursorIsCaptured) {
+    // Only now, after the fixture's theme: no theme at all for a fresh cursor set.
+    cursors.reset();
+    setenv("XCURSOR_PATH", (dir + "/no-themes-here").c_str(), 1);
+    setenv("XCURSOR_THEME", "none", 1);
+    cursors = std::make_unique<DesktopCursors>(*connection);
+    Block arrow{}, ibeam{};
+    cursors->capture(platform::user::kArrow, arrow.data());
+    cursors->capture(platform::user::kIBeam, ibeam.data());
+    int opaque = 0;
+    for (int i = 0; i < 128; ++i)
+        opaque += __builtin_popcount(static_cast<uint8_t>(~arrow[12 + i]));
+    EXPECT_GT(opaque, 20);
+    EXPECT_NE(std::memcmp(arrow.data() + 12, ibeam.data() + 12, 256), 0);
+    CURSORSHAPE header;
+    std::memcpy(&header, arrow.data(), sizeof header);
+    EXPECT_LT(header.xHotSpot, 8);
+    EXPECT_LT(header.yHotSpot, 8);
+}
+
+}  // namespace

@@ -1,0 +1,390 @@
+// The real tavirune executable on a private X server: the animation on screen, the buttons,
+// the ways to end it, one copy at a time, a lost server and a run that was killed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "engine/catalogue.h"
+#include "platform/user/Cursors.h"
+#include "tests/x11/XvfbFixture.h"
+
+#include <X11/Xlib.h>
+
+namespace {
+
+using tavirune::x11test::CursorImage;
+using tavirune::x11test::theme_picture;
+using tavirune::x11test::wait_until;
+using tavirune::x11test::XvfbTest;
+using namespace std::chrono_literals;
+
+constexpr int kKnot = 1;    // "Arrow - Animated Knot": 17 frames, 3 ticks each
+constexpr int kDrill = 34;  // "Drill (turns while mouse button pressed)": 4 frames, 1 tick
+
+using Settings = std::array<int16_t, 7>;
+
+// The program running as a child process with its own config folder and a log of stderr.
+class Program {
+public:
+    Program(const std::string& config_home, const std::string& log, bool with_display = true) {
+        m_log = log;
+        m_pid = fork();
+        if (m_pid == 0) {
+            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0)
+                dup2(out, STDERR_FILENO);
+            setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+            setenv("XDG_DATA_HOME", (config_home + "/data").c_str(), 1);
+            if (!with_display)
+                unsetenv("DISPLAY");
+            execl(TAVIRUNE_BINARY, "tavirune", "--ignored", "arguments", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Program() {
+        if (m_pid > 0 && !m_status) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // The exit code, or 128 + the signal that ended it; nothing while it still runs.
+    std::optional<int> wait_exit(std::chrono::milliseconds limit) {
+        wait_until(
+            [&] {
+                int status = 0;
+                if (!m_status && waitpid(m_pid, &status, WNOHANG) == m_pid)
+                    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return m_status.has_value();
+            },
+            limit);
+        return m_status;
+    }
+    void signal(int signal_number) { kill(m_pid, signal_number); }
+    std::string log() const {
+        std::ifstream in(m_log);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+    std::string m_log;
+};
+
+struct Frame {
+    int hot_x = 0, hot_y = 0;
+    std::array<uint8_t, 128> and_mask{}, xor_mask{};
+};
+
+std::vector<Frame> frames_of(int row) {
+    std::vector<Frame> frames;
+    for (int k = 0; k < AnimTable[row].nFrames; ++k) {
+        int id = AnimTable[row].idFirstFrame + k;
+        std::ifstream in(std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" + std::to_string(id) +
+                             ".cur",
+                         std::ios::binary);
+        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+        platform::user::CursorPicture picture;
+        EXPECT_TRUE(platform::user::parse_cursor_file(data.data(), data.size(), &picture)) << id;
+        frames.push_back(Frame{picture.hot_x, picture.hot_y, picture.and_mask, picture.xor_mask});
+    }
+    return frames;
+}
+
+// Black and white are themselves, transparent is transparent, and an inverted pixel is
+// shown as either black or white.
+bool shows(const CursorImage& shown, const Frame& frame) {
+    if (shown.width != 32 || shown.height != 32 || shown.hot_x != frame.hot_x ||
+        shown.hot_y != frame.hot_y)
+        return false;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            bool a = (frame.and_mask[y * 4 + x / 8] >> (7 - x % 8)) & 1;
+            bool o = (frame.xor_mask[y * 4 + x / 8] >> (7 - x % 8)) & 1;
+            uint32_t p = shown.pixels[static_cast<size_t>(y * 32 + x)];
+            bool ok = !a ? p == (o ? 0xFFFFFFFFu : 0xFF000000u)
+                      : !o ? (p >> 24) == 0
+                           : p == 0xFFFFFFFFu || p == 0xFF000000u;
+            if (!ok)
+                return false;
+        }
+    }
+    return true;
+}
+
+int frame_on_screen(const CursorImage& shown, const std::vector<Frame>& frames) {
+    for (size_t k = 0; k < frames.size(); ++k) {
+        if (shows(shown, frames[k]))
+            return static_cast<int>(k);
+    }
+    return -1;
+}
+
+struct FrameRun {
+    int frame;
+    double start_ms;
+};
+
+// Watches the cursor on screen for a while and gathers the frames shown, run by run.
+std::vector<FrameRun> watch(tavirune::x11test::TestDesk& desk, const std::vector<Frame>& frames,
+                       std::chrono::milliseconds duration, int* unknown_samples) {
+    std::vector<FrameRun> runs;
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < duration) {
+        int k = frame_on_screen(desk.screen_cursor(), frames);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                              start)
+                        .count();
+        if (k < 0)
+            ++*unknown_samples;
+        else if (runs.empty() || runs.back().frame != k)
+            runs.push_back(FrameRun{k, ms});
+        std::this_thread::sleep_for(4ms);
+    }
+    return runs;
+}
+
+class TaviruneBinaryTest : public XvfbTest {
+protected:
+    void SetUp() override {
+        XvfbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        config = dir + "/config";
+        std::filesystem::create_directories(config + "/tavirune");
+        theme_arrow = theme_picture(platform::user::kArrow);
+    }
+
+    std::string settings_path() const { return config + "/tavirune/TAVIRUNE.DAT"; }
+
+    void write_settings(const Settings& rows) {
+        std::ofstream out(settings_path(), std::ios::binary);
+        for (int16_t row : rows) {
+            char bytes[2] = {static_cast<char>(row & 0xFF), static_cast<char>((row >> 8) & 0xFF)};
+            out.write(bytes, 2);
+        }
+    }
+
+    std::optional<Settings> read_settings() const {
+        std::ifstream in(settings_path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+        if (bytes.size() != 14)
+            return std::nullopt;
+        Settings rows{};
+        for (int i = 0; i < 7; ++i)
+            rows[static_cast<size_t>(i)] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        return rows;
+    }
+
+    std::unique_ptr<Program> start(const std::string& name = "tavirune") {
+        return std::make_unique<Program>(config, dir + "/" + name + ".log");
+    }
+
+    bool wait_for_frame(const std::vector<Frame>& frames, int frame = -1) {
+        return wait_until(
+            [&] {
+                int k = frame_on_screen(desk->screen_cursor(), frames);
+                return frame < 0 ? k >= 0 : k == frame;
+            },
+            10s);
+    }
+
+    unsigned long main_window() {
+        unsigned long window = 0;
+        wait_until([&] { return (window = desk->find_window("TaviRune", "Tavirune")) != 0; }, 10s);
+        return window;
+    }
+
+    bool theme_arrow_on_screen() {
+        CursorImage shown = desk->screen_cursor();
+        return shown.pixels == theme_arrow.pixels && shown.hot_x == theme_arrow.hot_x &&
+               shown.hot_y == theme_arrow.hot_y;
+    }
+
+    std::string config;
+    CursorImage theme_arrow;
+};
+
+TEST_F(TaviruneBinaryTest, ShowsTheArrowsFramesInOrderAtTheRowsSpeed) {
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    ASSERT_TRUE(theme_arrow_on_screen());
+    write_settings({kKnot, 0, 0, 0, 0, 0, 0});
+    auto program = start();
+    std::vector<Frame> frames = frames_of(kKnot);
+    ASSERT_TRUE(wait_for_frame(frames)) << program->log();
+    EXPECT_EQ(desk->screen_cursor().name, "left_ptr");
+
+    int unknown = 0;
+    std::vector<FrameRun> runs = watch(*desk, frames, 2500ms, &unknown);
+    EXPECT_EQ(unknown, 0) << "pictures on screen that are no frame of the row";
+    ASSERT_GE(runs.size(), 10u) << "the arrow hardly moved";
+    int steps = 0, single_steps = 0;
+    for (size_t i = 1; i < runs.size(); ++i) {
+        int step = (runs[i].frame - runs[i - 1].frame + 17) % 17;
+        EXPECT_TRUE(step == 1 || step == 2) << "frame " << runs[i - 1].frame << " then "
+                                            << runs[i].frame;
+        steps += step;
+        single_steps += step == 1;
+    }
+    EXPECT_GE(single_steps * 10, static_cast<int>(runs.size() - 1) * 8)
+        << "too many frames went unseen";
+    // Three 50 ms ticks a frame, late ticks allowed for.
+    double period = (runs.back().start_ms - runs.front().start_ms) / steps;
+    EXPECT_GE(period, 110.0);
+    EXPECT_LE(period, 260.0);
+}
+
+TEST_F(TaviruneBinaryTest, DrillTurnsWhileAButtonIsHeld) {
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    write_settings({kDrill, 0, 0, 0, 0, 0, 0});
+    auto program = start();
+    std::vector<Frame> frames = frames_of(kDrill);
+    ASSERT_TRUE(wait_for_frame(frames, 0)) << program->log();
+    int unknown = 0;
+    std::vector<FrameRun> resting = watch(*desk, frames, 400ms, &unknown);
+    ASSERT_EQ(resting.size(), 1u) << "the drill turned with no button held";
+    EXPECT_EQ(resting[0].frame, 0);
+
+    desk->button(1, true);
+    std::vector<FrameRun> turning = watch(*desk, frames, 800ms, &unknown);
+    desk->button(1, false);
+    // Once it starts it turns through frames 1 to 3 and never rests on 0.
+    size_t first = turning.size() > 0 && turning[0].frame == 0 ? 1 : 0;
+    ASSERT_GE(turning.size(), first + 4) << "the drill did not turn";
+    for (size_t i = first; i < turning.size(); ++i)
+        EXPECT_NE(turning[i].frame, 0) << "run " << i;
+
+    EXPECT_TRUE(wait_for_frame(frames, 0)) << "the drill did not come to rest";
+    std::vector<FrameRun> after = watch(*desk, frames, 400ms, &unknown);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].frame, 0);
+    EXPECT_EQ(unknown, 0);
+}
+
+enum class Ending { Close, Term, Int, Hup };
+
+class TaviruneEndingTest : public TaviruneBinaryTest,
+                           public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(TaviruneEndingTest, PutsTheThemeBackAndSavesTheChoices) {
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    const Settings choices{kKnot, 12, 15, 19, 20, 25, 26};
+    write_settings(choices);
+    auto program = start();
+    ASSERT_TRUE(wait_for_frame(frames_of(kKnot))) << program->log();
+    // The file is written again at the end, with the choices in force.
+    std::filesystem::remove(settings_path());
+    switch (GetParam()) {
+    case Ending::Close:
+        // Minimised without a window manager, the window is not mapped, so the close comes
+        // straight to it, as a window manager's would.
+        desk->send_delete_window(main_window());
+        break;
+    case Ending::Term:
+        program->signal(SIGTERM);
+        break;
+    case Ending::Int:
+        program->signal(SIGINT);
+        break;
+    case Ending::Hup:
+        program->signal(SIGHUP);
+        break;
+    }
+    EXPECT_EQ(program->wait_exit(10s), std::optional<int>(0)) << program->log();
+    EXPECT_TRUE(theme_arrow_on_screen()) << "the theme's arrow is not back";
+    EXPECT_EQ(desk->screen_cursor().name, "left_ptr");
+    EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
+}
+
+std::string ending_name(const ::testing::TestParamInfo<Ending>& info) {
+    static const char* const names[] = {"Close", "Term", "Int", "Hup"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TaviruneEndingTest,
+                         ::testing::Values(Ending::Close, Ending::Term, Ending::Int, Ending::Hup),
+                         ending_name);
+
+TEST_F(TaviruneBinaryTest, SecondCopyBringsTheFirstForwardAndTouchesNothing) {
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    write_settings({kKnot, 0, 0, 0, 0, 0, 0});
+    auto first = start("first");
+    std::vector<Frame> frames = frames_of(kKnot);
+    ASSERT_TRUE(wait_for_frame(frames)) << first->log();
+    unsigned long window = main_window();
+    ASSERT_NE(window, 0u);
+    EXPECT_FALSE(desk->viewable(window)) << "the first copy should start minimised";
+    std::filesystem::remove(settings_path());
+
+    auto second = start("second");
+    EXPECT_EQ(second->wait_exit(10s), std::optional<int>(0)) << second->log();
+    EXPECT_TRUE(wait_until([&] { return desk->viewable(window); }, 5s))
+        << "the first copy's window was not brought forward";
+    EXPECT_FALSE(std::filesystem::exists(settings_path())) << "the second copy wrote a file";
+    EXPECT_EQ(desk->find_window("TaviRune", "Tavirune"), window);
+    // The first copy's cursors go on.
+    EXPECT_GE(frame_on_screen(desk->screen_cursor(), frames), 0);
+
+    first->signal(SIGTERM);
+    EXPECT_EQ(first->wait_exit(10s), std::optional<int>(0)) << first->log();
+}
+
+TEST_F(TaviruneBinaryTest, LostServerEndsTheProgramAfterSavingTheChoices) {
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    const Settings choices{kKnot, 0, 3, 0, 0, 0, 7};
+    write_settings(choices);
+    auto program = start();
+    ASSERT_TRUE(wait_for_frame(frames_of(kKnot))) << program->log();
+    std::filesystem::remove(settings_path());
+    desk.reset();
+    server->kill_now();
+    auto killed = std::chrono::steady_clock::now();
+    std::optional<int> code = program->wait_exit(5s);
+    auto took = std::chrono::steady_clock::now() - killed;
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_LT(took, 1500ms);
+    EXPECT_NE(*code, 0);
+    EXPECT_LT(*code, 128) << "ended by a signal";
+    EXPECT_NE(program->log().find("lost"), std::string::npos) << program->log();
+    EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
+}
+
+TEST_F(TaviruneBinaryTest, NextRunPutsBackWhatAKilledRunLeft) {
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    write_settings({kKnot, 0, 0, 0, 0, 0, 0});
+    auto killed = start("killed");
+    ASSERT_TRUE(wait_for_frame(frames_of(kKnot))) << killed->log();
+    killed->signal(SIGKILL);
+    EXPECT_EQ(killed->wait_exit(5s), std::optional<int>(128 + SIGKILL));
+    EXPECT_FALSE(theme_arrow_on_screen()) << "nothing was left behind to put back";
+
+    // The next run leaves the arrow alone, so only its start-up can put the theme back.
+    write_settings({0, 0, 0, 0, 0, 0, 0});
+    auto next = start("next");
+    EXPECT_TRUE(wait_until([&] { return theme_arrow_on_screen(); }, 10s)) << next->log();
+    next->signal(SIGTERM);
+    EXPECT_EQ(next->wait_exit(10s), std::optional<int>(0)) << next->log();
+    EXPECT_TRUE(theme_arrow_on_screen());
+}
+
+TEST(TaviruneWithoutDisplay, SaysSoAndExitsWithCode2) {
+    std::string dir = tavirune::test::TestDirectory("x11-no-display");
+    Program program(dir, dir + "/tavirune.log", /*with_display=*/false);
+    EXPECT_EQ(program.wait_exit(10s), std::optional<int>(2));
+    EXPECT_NE(program.log().find("DISPLAY"), std::string::npos) << program.log();
+}
+
+}  // namespace
