@@ -24,6 +24,7 @@ public:
     bool ok() const { return !m_display.empty(); }
     // ":N"
     const std::string& display() const { return m_display; }
+    pid_t pid() const { return m_pid; }
     // Kills the server at once, as a crash would.
     void kill_now();
 
