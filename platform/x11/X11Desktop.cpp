@@ -146,7 +146,7 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
     }
     Display* dpy = m_connection->display();
     m_windows->sync_all();
-    if (!m_screen_cursor_known && m_first_copy) {
+    if (!m_screen_cursor_known && m_first_copy && m_connection->extensions().cursor_names) {
         // What is on screen before the first change is reported.
         m_screen_cursor_known = true;
         int index = m_cursors->screen_cursor();

@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         if (XvfbServer::binary().empty())
             GTEST_SKIP() << "Xvfb is not installed";
-        server = std::make_unique<XvfbServer>();
+        server = std::make_unique<XvfbServer>(server_arguments());
         ASSERT_TRUE(server->ok()) << "Xvfb did not start";
         setenv("DISPLAY", server->display().c_str(), 1);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -28,6 +28,9 @@ protected:
         desk = std::make_unique<TestDesk>(server->display());
         ASSERT_TRUE(desk->ok()) << "cannot connect to " << server->display();
     }
+
+    // What the server is started with beyond the usual; a test can take an extension away.
+    virtual std::vector<std::string> server_arguments() const { return {}; }
 
     void TearDown() override {
         desk.reset();

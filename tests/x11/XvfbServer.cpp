@@ -27,7 +27,7 @@ std::string XvfbServer::binary() {
     return "";
 }
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(const std::vector<std::string>& extra_arguments) {
     std::string xvfb = binary();
     int fds[2];
     if (xvfb.empty() || pipe(fds) != 0)
@@ -43,9 +43,15 @@ XvfbServer::XvfbServer() {
         std::string fd = std::to_string(fds[1]);
         // SECURITY refuses to describe a cursor whose maker has disconnected, and the tests
         // read the cursor on screen after the program has ended.
-        execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset",
-              "-extension", "SECURITY", "-screen", "0", "1024x768x24",
-              static_cast<char*>(nullptr));
+        std::vector<std::string> args = {"Xvfb",      "-displayfd", fd,       "-nolisten",
+                                         "tcp",       "-noreset",   "-extension", "SECURITY",
+                                         "-screen",   "0",          "1024x768x24"};
+        args.insert(args.end(), extra_arguments.begin(), extra_arguments.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execv(xvfb.c_str(), argv.data());
         _exit(127);
     }
     close(fds[1]);

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace tavirune::x11test {
 
@@ -13,8 +14,9 @@ public:
     static std::string binary();
 
     // Starts `Xvfb -displayfd ... -nolisten tcp -screen 0 1024x768x24` (without the SECURITY
-    // extension); ok() tells whether it came up within a few seconds.
-    XvfbServer();
+    // extension), with these further arguments; ok() tells whether it came up within a few
+    // seconds.
+    explicit XvfbServer(const std::vector<std::string>& extra_arguments = {});
     // Stops the server, if it still runs.
     ~XvfbServer();
 

@@ -205,43 +205,60 @@ TEST_F(HostWindowsTest, ClicksAndKeysArriveInClientCoordinates) {
     });
 }
 
-TEST_F(HostWindowsTest, RightClickOnTheMenuBarOpensTheSystemMenu) {
+TEST_F(HostWindowsTest, RightClickOnTheMenuBarAndAltSpaceOpenTheSystemMenu) {
     RunProbe([](TestDesk& desk, unsigned long window) {
         int x = 0, y = 0;
         desk.position(window, &x, &y);
-        desk.move_pointer(x + 200, y + 9);
-        desk.button(3, true);
-        desk.button(3, false);
         Atom popup_type = XInternAtom(desk.display(), "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
-        unsigned long menu = 0;
-        bool opened = wait_until(
+        auto open_menu = [&]() -> unsigned long {
+            unsigned long menu = 0;
+            wait_until(
+                [&] {
+                    Window root = None, parent = None, *children = nullptr;
+                    unsigned int n = 0;
+                    XQueryTree(desk.display(), DefaultRootWindow(desk.display()), &root, &parent,
+                               &children, &n);
+                    for (unsigned int i = 0; i < n; ++i) {
+                        if (desk.viewable(children[i]) &&
+                            desk.property_values(children[i], "_NET_WM_WINDOW_TYPE") ==
+                                std::vector<unsigned long>{popup_type})
+                            menu = children[i];
+                    }
+                    if (children != nullptr)
+                        XFree(children);
+                    return menu != 0;
+                },
+                3s);
+            return menu;
+        };
+        const std::function<void()> ways[] = {
             [&] {
-                Window root = None, parent = None, *children = nullptr;
-                unsigned int n = 0;
-                menu = 0;
-                XQueryTree(desk.display(), DefaultRootWindow(desk.display()), &root, &parent,
-                           &children, &n);
-                for (unsigned int i = 0; i < n; ++i) {
-                    if (desk.viewable(children[i]) &&
-                        desk.property_values(children[i], "_NET_WM_WINDOW_TYPE") ==
-                            std::vector<unsigned long>{popup_type})
-                        menu = children[i];
-                }
-                if (children != nullptr)
-                    XFree(children);
-                return menu != 0;
+                desk.move_pointer(x + 200, y + 9);
+                desk.button(3, true);
+                desk.button(3, false);
             },
-            3s);
-        ASSERT_TRUE(opened) << "no system menu";
-        XWindowAttributes attributes;
-        XGetWindowAttributes(desk.display(), menu, &attributes);
-        EXPECT_TRUE(attributes.override_redirect);
-        // Below the menu bar, at the window's left edge.
-        EXPECT_EQ(attributes.x, x);
-        EXPECT_EQ(attributes.y, y + 18);
-        desk.key(XK_Escape, true);
-        desk.key(XK_Escape, false);
-        EXPECT_TRUE(wait_until([&] { return !desk.viewable(menu); }, 3s)) << "the menu stayed";
+            [&] {
+                desk.move_pointer(x + 60, y + 60);
+                desk.key(XK_Alt_L, true);
+                desk.key(XK_space, true);
+                desk.key(XK_space, false);
+                desk.key(XK_Alt_L, false);
+            },
+        };
+        for (const auto& way : ways) {
+            way();
+            unsigned long menu = open_menu();
+            ASSERT_NE(menu, 0u) << "no system menu";
+            XWindowAttributes attributes;
+            XGetWindowAttributes(desk.display(), menu, &attributes);
+            EXPECT_TRUE(attributes.override_redirect);
+            // Below the menu bar, at the window's left edge.
+            EXPECT_EQ(attributes.x, x);
+            EXPECT_EQ(attributes.y, y + 18);
+            desk.key(XK_Escape, true);
+            desk.key(XK_Escape, false);
+            EXPECT_TRUE(wait_until([&] { return !desk.viewable(menu); }, 3s)) << "the menu stayed";
+        }
     });
 }
 

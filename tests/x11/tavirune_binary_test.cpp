@@ -34,7 +34,8 @@ constexpr int kDrill = 34;  // "Drill (turns while mouse button pressed)": 4 fra
 
 using Settings = std::array<int16_t, 7>;
 
-// The program running as a child process with its own config folder and a log of stderr.
+// The program running as a child process with its own config folder (none when empty) and
+// a log of stderr.
 class Program {
 public:
     Program(const std::string& config_home, const std::string& log, bool with_display = true) {
@@ -44,8 +45,13 @@ public:
             int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out >= 0)
                 dup2(out, STDERR_FILENO);
-            setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-            setenv("XDG_DATA_HOME", (config_home + "/data").c_str(), 1);
+            if (config_home.empty()) {
+                unsetenv("XDG_CONFIG_HOME");
+                unsetenv("HOME");
+            } else {
+                setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+                setenv("XDG_DATA_HOME", (config_home + "/data").c_str(), 1);
+            }
             if (!with_display)
                 unsetenv("DISPLAY");
             execl(TAVIRUNE_BINARY, "tavirune", "--ignored", "arguments", static_cast<char*>(nullptr));
@@ -378,6 +384,52 @@ TEST_F(TaviruneBinaryTest, NextRunPutsBackWhatAKilledRunLeft) {
     next->signal(SIGTERM);
     EXPECT_EQ(next->wait_exit(10s), std::optional<int>(0)) << next->log();
     EXPECT_TRUE(theme_arrow_on_screen());
+}
+
+TEST_F(TaviruneBinaryTest, FatalErrorShowsItsBoxThenEndsWithTheThemeInPlace) {
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    // With no home at all there is no folder for the settings file.
+    Program program("", dir + "/tavirune.log");
+    unsigned long box = 0;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            box = desk->find_window("TaviRune", "ASSERTION FAILED");
+            return box != 0 && desk->viewable(box);
+        },
+        10s))
+        << program.log();
+    desk->send_delete_window(box);
+    std::optional<int> code = program.wait_exit(10s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_NE(*code, 0);
+    EXPECT_LT(*code, 128) << "ended by a signal";
+    EXPECT_NE(program.log().find("ABNORMAL PROGRAM TERMINATION"), std::string::npos)
+        << program.log();
+    EXPECT_TRUE(theme_arrow_on_screen());
+}
+
+class TaviruneWithoutXFixesTest : public TaviruneBinaryTest {
+protected:
+    std::vector<std::string> server_arguments() const override { return {"-extension", "XFIXES"}; }
+};
+
+TEST_F(TaviruneWithoutXFixesTest, RunsInItsFallbackModeAndStillSavesTheChoices) {
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    const Settings choices{kKnot, 0, 0, 5, 0, 0, 0};
+    write_settings(choices);
+    auto program = start();
+    unsigned long window = main_window();
+    ASSERT_NE(window, 0u) << program->log();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(program->wait_exit(0ms).has_value()) << "it did not keep running";
+    std::filesystem::remove(settings_path());
+    desk->send_delete_window(window);
+    // Xvfb without XFIXES aborts when a client disconnects, so from here on nothing talks to
+    // the server: the user's connection is left open rather than closed.
+    desk.release();
+    EXPECT_EQ(program->wait_exit(10s), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
+    EXPECT_NE(program->log().find("XFixes"), std::string::npos) << program->log();
 }
 
 TEST(TaviruneWithoutDisplay, SaysSoAndExitsWithCode2) {
