@@ -111,9 +111,9 @@ Result measure(const std::string& binary, const std::string& dir, int arrow_row,
     if (arrow_row != 0) {
         tavirune::x11test::wait_until([&] { return desk.screen_cursor().pixels != theme.pixels; },
                                       10s);
-        result.startup_ms = std::chrono::duration<double, std::milli>(
-                                std::chrono::steady_clock::now() - started)
-                                .count();
+        result.startup_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count();
     }
     // Past the first cycles, every picture is on the server already.
     std::this_thread::sleep_for(2s);
@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
     }
     std::string binary = argv[1];
     auto window = std::chrono::seconds(argc > 2 ? std::atoi(argv[2]) : 10);
-    std::string dir = std::filesystem::temp_directory_path() /
-                      ("tavirune-x11-bench-" + std::to_string(getpid()));
+    std::string dir =
+        std::filesystem::temp_directory_path() / ("tavirune-x11-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     tavirune::x11test::install_test_theme(dir + "/icons");
 

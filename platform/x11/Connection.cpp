@@ -32,8 +32,8 @@ int on_x_error(Display* display, XErrorEvent* event) {
         char text[160] = {};
         XGetErrorText(display, event->error_code, text, sizeof text);
         char message[256];
-        std::snprintf(message, sizeof message, "X error %s (request %d.%d, resource 0x%lx)",
-                      text, event->request_code, event->minor_code, event->resourceid);
+        std::snprintf(message, sizeof message, "X error %s (request %d.%d, resource 0x%lx)", text,
+                      event->request_code, event->minor_code, event->resourceid);
         g_fatal_error = message;
     }
     return 0;
@@ -91,9 +91,13 @@ Connection::~Connection() {
     g_display = nullptr;
 }
 
-bool Connection::alive() const { return !g_lost; }
+bool Connection::alive() const {
+    return !g_lost;
+}
 
-bool Connection::lost() { return g_lost; }
+bool Connection::lost() {
+    return g_lost;
+}
 
 std::optional<std::string> Connection::take_fatal_error() {
     if (g_fatal_error.empty())

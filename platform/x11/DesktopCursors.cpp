@@ -48,7 +48,9 @@ XImage argb_image(uint32_t* pixels, int width, int height) {
     return image;
 }
 
-bool mask_bit(const uint8_t* mask, int x, int y) { return (mask[y * 4 + x / 8] >> (7 - x % 8)) & 1; }
+bool mask_bit(const uint8_t* mask, int x, int y) {
+    return (mask[y * 4 + x / 8] >> (7 - x % 8)) & 1;
+}
 
 std::pair<int, int> hot_spot(const uint8_t* block) {
     CURSORSHAPE header;
@@ -121,10 +123,10 @@ bool DesktopCursors::load_theme_block(int std_index, uint8_t* block) {
         XcursorImage* image = XcursorLibraryLoadImage(name, theme, m_size);
         if (image == nullptr)
             continue;
-        block_from_image(ArgbImage{static_cast<int>(image->width), static_cast<int>(image->height),
-                                   static_cast<int>(image->xhot), static_cast<int>(image->yhot),
-                                   image->pixels},
-                         block);
+        block_from_image(
+            ArgbImage{static_cast<int>(image->width), static_cast<int>(image->height),
+                      static_cast<int>(image->xhot), static_cast<int>(image->yhot), image->pixels},
+            block);
         XcursorImageDestroy(image);
         return true;
     }
@@ -259,12 +261,10 @@ void DesktopCursors::restore_all() {
 }
 
 void DesktopCursors::push(int std_index, const uint8_t* block) {
-    if (!m_connection.alive() || !m_can_replace || std_index < 0 ||
-        std_index >= kNamedCursorCount)
+    if (!m_connection.alive() || !m_can_replace || std_index < 0 || std_index >= kNamedCursorCount)
         return;
     m_stats.pushes++;
-    if (m_has_captured[std_index] &&
-        std::memcmp(block, m_captured[std_index].data(), 268) == 0) {
+    if (m_has_captured[std_index] && std::memcmp(block, m_captured[std_index].data(), 268) == 0) {
         restore(std_index);
         return;
     }
@@ -354,10 +354,10 @@ XId DesktopCursors::cursor_for_picture(int hot_x, int hot_y, const uint8_t* and_
         }
     }
     Window root = m_connection.root();
-    Pixmap source_bitmap = XCreateBitmapFromData(dpy, root, reinterpret_cast<char*>(source),
-                                                 kCursorSize, kCursorSize);
-    Pixmap mask_bitmap = XCreateBitmapFromData(dpy, root, reinterpret_cast<char*>(shown),
-                                               kCursorSize, kCursorSize);
+    Pixmap source_bitmap =
+        XCreateBitmapFromData(dpy, root, reinterpret_cast<char*>(source), kCursorSize, kCursorSize);
+    Pixmap mask_bitmap =
+        XCreateBitmapFromData(dpy, root, reinterpret_cast<char*>(shown), kCursorSize, kCursorSize);
     XColor black{}, white{};
     white.red = white.green = white.blue = 0xFFFF;
     Cursor cursor = XCreatePixmapCursor(dpy, source_bitmap, mask_bitmap, &black, &white,

@@ -16,7 +16,7 @@ namespace platform::x11 {
 class DesktopCursors {
 public:
     struct Stats {
-        uint64_t pushes = 0;            // shape blocks sent to the server
+        uint64_t pushes = 0;             // shape blocks sent to the server
         uint64_t pictures_uploaded = 0;  // distinct pictures whose pixels went to the server
         uint64_t upload_bytes = 0;       // pixel bytes of those uploads
         uint64_t cursors_created = 0;    // server cursors made from cached pictures
@@ -57,8 +57,7 @@ public:
     XId follower(int std_index);
     // An unnamed cursor of a 32x32 monochrome picture, for our own windows when the desktop's
     // cursors cannot be replaced. The caller frees it.
-    XId cursor_for_picture(int hot_x, int hot_y, const uint8_t* and_mask,
-                           const uint8_t* xor_mask);
+    XId cursor_for_picture(int hot_x, int hot_y, const uint8_t* and_mask, const uint8_t* xor_mask);
 
     const Stats& stats() const { return m_stats; }
 

@@ -119,8 +119,8 @@ bool SingleCopy::find(const std::string& class_name, const std::string& title) {
         if (!class_matches)
             continue;
         char* window_name = nullptr;
-        bool title_matches = XFetchName(dpy, candidate, &window_name) != 0 &&
-                             same_text(window_name, title);
+        bool title_matches =
+            XFetchName(dpy, candidate, &window_name) != 0 && same_text(window_name, title);
         if (window_name != nullptr)
             XFree(window_name);
         Window transient_for = None;

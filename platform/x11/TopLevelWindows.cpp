@@ -23,10 +23,10 @@ namespace platform::x11 {
 
 namespace {
 
-constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | KeyPressMask | KeyReleaseMask |
-                            StructureNotifyMask | PropertyChangeMask | FocusChangeMask |
-                            EnterWindowMask | LeaveWindowMask;
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            KeyPressMask | KeyReleaseMask | StructureNotifyMask |
+                            PropertyChangeMask | FocusChangeMask | EnterWindowMask |
+                            LeaveWindowMask;
 
 int host_byte_order() {
     const uint16_t probe = 1;
@@ -77,8 +77,7 @@ TopLevelWindows::TopLevelWindows(Connection& connection, DesktopCursors& cursors
     Visual* visual = DefaultVisual(dpy, screen);
     m_background = pixel_for(visual, 0xC0C0C0);
     if (visual->c_class == TrueColor && DefaultDepth(dpy, screen) == 24 &&
-        visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
-        visual->blue_mask == 0xFF) {
+        visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF) {
         int count = 0;
         XPixmapFormatValues* formats = XListPixmapFormats(dpy, &count);
         for (int i = 0; i < count; ++i) {
@@ -163,10 +162,10 @@ void TopLevelWindows::created(HWND hwnd) {
     if (attributes.cursor != None)
         mask |= CWCursor;
     top.shown_cursor = attributes.cursor;
-    top.xid = XCreateWindow(dpy, m_connection.root(), top.x, top.y,
-                            static_cast<unsigned>(top.width), static_cast<unsigned>(top.height),
-                            static_cast<unsigned>(top.border), CopyFromParent, InputOutput,
-                            CopyFromParent, mask, &attributes);
+    top.xid =
+        XCreateWindow(dpy, m_connection.root(), top.x, top.y, static_cast<unsigned>(top.width),
+                      static_cast<unsigned>(top.height), static_cast<unsigned>(top.border),
+                      CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
     m_by_xid[top.xid] = hwnd;
 
     const Atoms& atoms = m_connection.atoms();
@@ -331,30 +330,30 @@ void TopLevelWindows::change_state(TopLevel& t, State desired) {
     bool managed_by_wm = t.managed && m_connection.window_manager_running();
     t.state_serial = NextRequest(dpy);
     switch (desired) {
-    case State::Normal:
-        set_state_hint(t, State::Normal);
-        XMapRaised(dpy, t.xid);
-        break;
-    case State::Iconic:
-        set_state_hint(t, State::Iconic);
-        if (managed_by_wm) {
-            // A window manager iconifies a mapped window on request, and maps a new one
-            // straight into its icon by the state hint.
-            if (t.state == State::Normal)
-                XIconifyWindow(dpy, t.xid, m_connection.screen());
+        case State::Normal:
+            set_state_hint(t, State::Normal);
+            XMapRaised(dpy, t.xid);
+            break;
+        case State::Iconic:
+            set_state_hint(t, State::Iconic);
+            if (managed_by_wm) {
+                // A window manager iconifies a mapped window on request, and maps a new one
+                // straight into its icon by the state hint.
+                if (t.state == State::Normal)
+                    XIconifyWindow(dpy, t.xid, m_connection.screen());
+                else
+                    XMapWindow(dpy, t.xid);
+            } else if (t.state == State::Normal) {
+                // Without a window manager there is no icon: the window is simply not shown.
+                XUnmapWindow(dpy, t.xid);
+            }
+            break;
+        case State::Withdrawn:
+            if (managed_by_wm)
+                XWithdrawWindow(dpy, t.xid, m_connection.screen());
             else
-                XMapWindow(dpy, t.xid);
-        } else if (t.state == State::Normal) {
-            // Without a window manager there is no icon: the window is simply not shown.
-            XUnmapWindow(dpy, t.xid);
-        }
-        break;
-    case State::Withdrawn:
-        if (managed_by_wm)
-            XWithdrawWindow(dpy, t.xid, m_connection.screen());
-        else
-            XUnmapWindow(dpy, t.xid);
-        break;
+                XUnmapWindow(dpy, t.xid);
+            break;
     }
     t.state = desired;
 }
@@ -388,10 +387,10 @@ void TopLevelWindows::request_focus(TopLevel& t) {
 // A popup menu takes the pointer and keys, so that a click anywhere else closes it.
 void TopLevelWindows::grab_input(TopLevel& t) {
     Display* dpy = m_connection.display();
-    int pointer = XGrabPointer(dpy, t.xid, True,
-                               ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                                   EnterWindowMask | LeaveWindowMask,
-                               GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    int pointer = XGrabPointer(
+        dpy, t.xid, True,
+        ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
+        GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
     int keyboard = XGrabKeyboard(dpy, t.xid, True, GrabModeAsync, GrabModeAsync, CurrentTime);
     t.grabbed = pointer == GrabSuccess || keyboard == GrabSuccess;
 }
@@ -443,8 +442,8 @@ void TopLevelWindows::put(TopLevel& t, const gdi::Surface& surface, RECT r) {
                                      static_cast<unsigned>(height), 32, 0);
         if (image == nullptr)
             return;
-        image->data = static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line),
-                                                     static_cast<size_t>(height)));
+        image->data = static_cast<char*>(
+            std::calloc(static_cast<size_t>(image->bytes_per_line), static_cast<size_t>(height)));
         if (image->data == nullptr) {
             XDestroyImage(image);
             return;
@@ -547,88 +546,88 @@ bool TopLevelWindows::handle_event(XEvent& event) {
     Display* dpy = m_connection.display();
     bool stale = event.xany.serial < t->state_serial;
     switch (event.type) {
-    case Expose: {
-        user::Window* w = user::window(hwnd);
-        if (w != nullptr && w->surface) {
-            const XExposeEvent& e = event.xexpose;
-            put(*t, *w->surface, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
-        }
-        break;
-    }
-    case ConfigureNotify:
-        if (t->managed) {
-            int x = event.xconfigure.x, y = event.xconfigure.y;
-            if (!event.xconfigure.send_event) {
-                // A real event is relative to the window manager's frame, if there is one.
-                Window child = None;
-                if (!XTranslateCoordinates(dpy, t->xid, m_connection.root(), 0, 0, &x, &y,
-                                           &child))
-                    break;
+        case Expose: {
+            user::Window* w = user::window(hwnd);
+            if (w != nullptr && w->surface) {
+                const XExposeEvent& e = event.xexpose;
+                put(*t, *w->surface, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
             }
-            follow_move(*t, x, y);
+            break;
         }
-        break;
-    case MapNotify: {
-        t->viewable = true;
-        user::Window* w = user::window(hwnd);
-        // Someone else mapped it: the task list, or another copy asking us forward.
-        if (!stale && w != nullptr && w->minimized && t->managed)
-            input::restore_requested(hwnd);
-        if (!t->managed && t->state == State::Normal)
-            grab_input(*t);
-        if (t->focus_wanted && t->state == State::Normal) {
-            t->focus_wanted = false;
-            request_focus(*t);
+        case ConfigureNotify:
+            if (t->managed) {
+                int x = event.xconfigure.x, y = event.xconfigure.y;
+                if (!event.xconfigure.send_event) {
+                    // A real event is relative to the window manager's frame, if there is one.
+                    Window child = None;
+                    if (!XTranslateCoordinates(dpy, t->xid, m_connection.root(), 0, 0, &x, &y,
+                                               &child))
+                        break;
+                }
+                follow_move(*t, x, y);
+            }
+            break;
+        case MapNotify: {
+            t->viewable = true;
+            user::Window* w = user::window(hwnd);
+            // Someone else mapped it: the task list, or another copy asking us forward.
+            if (!stale && w != nullptr && w->minimized && t->managed)
+                input::restore_requested(hwnd);
+            if (!t->managed && t->state == State::Normal)
+                grab_input(*t);
+            if (t->focus_wanted && t->state == State::Normal) {
+                t->focus_wanted = false;
+                request_focus(*t);
+            }
+            break;
         }
-        break;
-    }
-    case UnmapNotify:
-        t->viewable = false;
-        break;
-    case PropertyNotify:
-        if (!stale && t->managed &&
-            (event.xproperty.atom == m_connection.atoms().wm_state ||
-             event.xproperty.atom == m_connection.atoms().net_wm_state))
-            note_window_state(*t);
-        break;
-    case ClientMessage:
-        if (event.xclient.message_type == m_connection.atoms().wm_protocols &&
-            static_cast<Atom>(event.xclient.data.l[0]) == m_connection.atoms().wm_delete_window)
-            input::close_requested(hwnd);
-        break;
-    case MotionNotify: {
-        // Only the latest position matters.
-        while (XCheckTypedWindowEvent(dpy, t->xid, MotionNotify, &event)) {
+        case UnmapNotify:
+            t->viewable = false;
+            break;
+        case PropertyNotify:
+            if (!stale && t->managed &&
+                (event.xproperty.atom == m_connection.atoms().wm_state ||
+                 event.xproperty.atom == m_connection.atoms().net_wm_state))
+                note_window_state(*t);
+            break;
+        case ClientMessage:
+            if (event.xclient.message_type == m_connection.atoms().wm_protocols &&
+                static_cast<Atom>(event.xclient.data.l[0]) == m_connection.atoms().wm_delete_window)
+                input::close_requested(hwnd);
+            break;
+        case MotionNotify: {
+            // Only the latest position matters.
+            while (XCheckTypedWindowEvent(dpy, t->xid, MotionNotify, &event)) {
+            }
+            POINT p = to_screen(hwnd, event.xmotion.x, event.xmotion.y);
+            input::pointer_moved(p.x, p.y);
+            break;
         }
-        POINT p = to_screen(hwnd, event.xmotion.x, event.xmotion.y);
-        input::pointer_moved(p.x, p.y);
-        break;
-    }
-    case EnterNotify:
-    case LeaveNotify: {
-        POINT p = to_screen(hwnd, event.xcrossing.x, event.xcrossing.y);
-        input::pointer_moved(p.x, p.y);
-        break;
-    }
-    case ButtonPress:
-    case ButtonRelease: {
-        POINT p = to_screen(hwnd, event.xbutton.x, event.xbutton.y);
-        input::pointer_moved(p.x, p.y);
-        int vkey = vkey_for_button(event.xbutton.button);
-        if (vkey != 0)
-            input::button_changed(vkey, event.type == ButtonPress);
-        break;
-    }
-    case KeyPress:
-    case KeyRelease:
-        key(XLookupKeysym(&event.xkey, 0), event.type == KeyPress);
-        break;
-    case FocusOut:
-        if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
-            release_keys();
-        break;
-    default:
-        break;
+        case EnterNotify:
+        case LeaveNotify: {
+            POINT p = to_screen(hwnd, event.xcrossing.x, event.xcrossing.y);
+            input::pointer_moved(p.x, p.y);
+            break;
+        }
+        case ButtonPress:
+        case ButtonRelease: {
+            POINT p = to_screen(hwnd, event.xbutton.x, event.xbutton.y);
+            input::pointer_moved(p.x, p.y);
+            int vkey = vkey_for_button(event.xbutton.button);
+            if (vkey != 0)
+                input::button_changed(vkey, event.type == ButtonPress);
+            break;
+        }
+        case KeyPress:
+        case KeyRelease:
+            key(XLookupKeysym(&event.xkey, 0), event.type == KeyPress);
+            break;
+        case FocusOut:
+            if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)
+                release_keys();
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -654,8 +653,8 @@ void TopLevelWindows::cursor_changed(HCURSOR hcur) {
         user::CursorPicture picture;
         if (!user::cursor_picture(hcur, &picture))
             return;
-        cursor = m_cursors.cursor_for_picture(picture.hot_x, picture.hot_y,
-                                              picture.and_mask.data(), picture.xor_mask.data());
+        cursor = m_cursors.cursor_for_picture(picture.hot_x, picture.hot_y, picture.and_mask.data(),
+                                              picture.xor_mask.data());
         if (t->own_cursor != 0)
             XFreeCursor(dpy, t->own_cursor);
         t->own_cursor = cursor;

@@ -43,7 +43,7 @@ void on_signal(int signal_number) {
 bool install_signal_pipe() {
     if (g_signal_pipe[0] < 0 && pipe2(g_signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
         return false;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -88,7 +88,9 @@ X11Desktop::X11Desktop(std::unique_ptr<Connection> connection)
     m_first_copy = m_single_copy->claim();
 }
 
-X11Desktop::~X11Desktop() { finish(); }
+X11Desktop::~X11Desktop() {
+    finish();
+}
 
 void X11Desktop::start_first_copy() {
     if (!m_first_copy || m_started)
@@ -133,9 +135,13 @@ void X11Desktop::finish() {
     m_connection.reset();
 }
 
-bool X11Desktop::connection_lost() const { return Connection::lost(); }
+bool X11Desktop::connection_lost() const {
+    return Connection::lost();
+}
 
-uint64_t X11Desktop::now_ms() { return (monotonic_ns() - m_clock_origin_ns) / 1000000ull; }
+uint64_t X11Desktop::now_ms() {
+    return (monotonic_ns() - m_clock_origin_ns) / 1000000ull;
+}
 
 void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
     if (auto error = m_connection->take_fatal_error())
@@ -156,9 +162,9 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
         int timeout = -1;
         if (deadline_ms) {
             uint64_t now = now_ms();
-            timeout = *deadline_ms <= now ? 0
-                                          : static_cast<int>(std::min<uint64_t>(
-                                                *deadline_ms - now + 1, INT_MAX));
+            timeout = *deadline_ms <= now
+                          ? 0
+                          : static_cast<int>(std::min<uint64_t>(*deadline_ms - now + 1, INT_MAX));
         }
         XFlush(dpy);
         pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
@@ -244,19 +250,19 @@ void X11Desktop::sample_buttons() {
 void X11Desktop::end_after_lost_connection() {
     HWND main = m_windows ? m_windows->main_window() : 0;
     switch (m_lost_waits++) {
-    case 0:
-        alarm(kLostConnectionGraceSeconds);
-        if (main != 0) {
-            input::close_requested(main);
-            return;
-        }
-        break;
-    case 1:
-        if (main != 0 && DestroyWindow(main))
-            return;
-        break;
-    default:
-        break;
+        case 0:
+            alarm(kLostConnectionGraceSeconds);
+            if (main != 0) {
+                input::close_requested(main);
+                return;
+            }
+            break;
+        case 1:
+            if (main != 0 && DestroyWindow(main))
+                return;
+            break;
+        default:
+            break;
     }
     std::fflush(nullptr);
     std::_Exit(1);
@@ -274,19 +280,29 @@ int X11Desktop::screen_height() const {
                : 480;
 }
 
-void X11Desktop::window_created(HWND hwnd) { m_windows->created(hwnd); }
+void X11Desktop::window_created(HWND hwnd) {
+    m_windows->created(hwnd);
+}
 
-void X11Desktop::window_destroyed(HWND hwnd) { m_windows->destroyed(hwnd); }
+void X11Desktop::window_destroyed(HWND hwnd) {
+    m_windows->destroyed(hwnd);
+}
 
-void X11Desktop::window_changed(HWND hwnd) { m_windows->changed(hwnd); }
+void X11Desktop::window_changed(HWND hwnd) {
+    m_windows->changed(hwnd);
+}
 
-void X11Desktop::window_activated(HWND hwnd) { m_windows->activated(hwnd); }
+void X11Desktop::window_activated(HWND hwnd) {
+    m_windows->activated(hwnd);
+}
 
 void X11Desktop::present(HWND hwnd, const gdi::Surface& surface, const RECT& dirty) {
     m_windows->present(hwnd, surface, dirty);
 }
 
-bool X11Desktop::shape_block_lockable(int) { return m_cursors->can_replace(); }
+bool X11Desktop::shape_block_lockable(int) {
+    return m_cursors->can_replace();
+}
 
 void X11Desktop::fill_initial_shape(int std_index, uint8_t* block) {
     m_cursors->capture(std_index, block);
@@ -300,9 +316,13 @@ void X11Desktop::shape_changed(int std_index, const uint8_t* block) {
     m_cursors->push(std_index, block);
 }
 
-void X11Desktop::current_cursor_changed(HCURSOR hcur) { m_windows->cursor_changed(hcur); }
+void X11Desktop::current_cursor_changed(HCURSOR hcur) {
+    m_windows->cursor_changed(hcur);
+}
 
-std::optional<std::string> X11Desktop::windows_directory() { return posix::windows_directory(); }
+std::optional<std::string> X11Desktop::windows_directory() {
+    return posix::windows_directory();
+}
 
 std::string X11Desktop::module_path() {
     char path[PATH_MAX] = {};
@@ -315,7 +335,9 @@ bool X11Desktop::find_foreign_window(const std::string& class_name, const std::s
     return m_single_copy->find(class_name, title);
 }
 
-void X11Desktop::activate_foreign_window() { m_single_copy->activate(); }
+void X11Desktop::activate_foreign_window() {
+    m_single_copy->activate();
+}
 
 void X11Desktop::fatal_exit(const std::string& message) {
     std::fprintf(stderr, "tavirune: %s\n", message.c_str());
@@ -340,7 +362,8 @@ void X11Desktop::write_stats() const {
     std::fprintf(file, "pushes %llu\n", static_cast<unsigned long long>(cursors.pushes));
     std::fprintf(file, "pictures_uploaded %llu\n",
                  static_cast<unsigned long long>(cursors.pictures_uploaded));
-    std::fprintf(file, "upload_bytes %llu\n", static_cast<unsigned long long>(cursors.upload_bytes));
+    std::fprintf(file, "upload_bytes %llu\n",
+                 static_cast<unsigned long long>(cursors.upload_bytes));
     std::fprintf(file, "cursors_created %llu\n",
                  static_cast<unsigned long long>(cursors.cursors_created));
     std::fprintf(file, "puts %llu\n", static_cast<unsigned long long>(windows.puts));

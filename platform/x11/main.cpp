@@ -26,8 +26,8 @@ int main() {
     char szCmdLine[] = "";
     // Started the way the Startup group starts it: minimised and not activated, so that it
     // sits as an icon (an iconified window on the task list) while the cursors animate.
-    int result = WinMain(platform::kernel::program_instance(), hPrevInstance, szCmdLine,
-                         SW_SHOWMINNOACTIVE);
+    int result =
+        WinMain(platform::kernel::program_instance(), hPrevInstance, szCmdLine, SW_SHOWMINNOACTIVE);
     platform::stop();
 
     bool lost = desktop->connection_lost();

@@ -23,23 +23,23 @@ constexpr int kThemeSize = 24;
 
 bool inside(int std_index, int x, int y) {
     switch (std_index) {
-    case 0:  // an arrow
-        return y >= 2 && y < 22 && x >= 3 && (x - 3) * 3 <= (y - 2) * 2;
-    case 1:  // a round watch
-        return (x - 12) * (x - 12) + (y - 12) * (y - 12) < 81;
-    case 2:  // a bar with serifs
-        return (x >= 10 && x < 14 && y >= 3 && y < 21) || ((y < 5 || y >= 19) && x >= 6 &&
-                                                           x < 18 && y >= 3 && y < 21);
-    case 3:
-        return y >= 9 && y < 15 && x >= 2 && x < 22;
-    case 4:
-        return x >= 9 && x < 15 && y >= 2 && y < 22;
-    case 5:
-        return std::abs(x - y) < 4 && x >= 2 && x < 22 && y >= 2 && y < 22;
-    case 6:
-        return std::abs(x + y - 23) < 4 && x >= 2 && x < 22 && y >= 2 && y < 22;
-    default:
-        return std::abs(x - 12) + std::abs(y - 12) < 8;
+        case 0:  // an arrow
+            return y >= 2 && y < 22 && x >= 3 && (x - 3) * 3 <= (y - 2) * 2;
+        case 1:  // a round watch
+            return (x - 12) * (x - 12) + (y - 12) * (y - 12) < 81;
+        case 2:  // a bar with serifs
+            return (x >= 10 && x < 14 && y >= 3 && y < 21) ||
+                   ((y < 5 || y >= 19) && x >= 6 && x < 18 && y >= 3 && y < 21);
+        case 3:
+            return y >= 9 && y < 15 && x >= 2 && x < 22;
+        case 4:
+            return x >= 9 && x < 15 && y >= 2 && y < 22;
+        case 5:
+            return std::abs(x - y) < 4 && x >= 2 && x < 22 && y >= 2 && y < 22;
+        case 6:
+            return std::abs(x + y - 23) < 4 && x >= 2 && x < 22 && y >= 2 && y < 22;
+        default:
+            return std::abs(x - 12) + std::abs(y - 12) < 8;
     }
 }
 
@@ -129,10 +129,10 @@ unsigned long TestDesk::open_pointer_window(const char* cursor_name, int x, int 
     attributes.cursor = XcursorLibraryLoadCursor(dpy, cursor_name);
     attributes.background_pixel = WhitePixel(dpy, DefaultScreen(dpy));
     attributes.event_mask = StructureNotifyMask;
-    Window window = XCreateWindow(dpy, root, x, y, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
-                                  CopyFromParent, CWCursor | CWBackPixel | CWEventMask,
-                                  &attributes);
+    Window window =
+        XCreateWindow(dpy, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                      0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWCursor | CWBackPixel | CWEventMask, &attributes);
     XMapWindow(dpy, window);
     XEvent event;
     do {
@@ -175,7 +175,8 @@ unsigned long TestDesk::find_window(const char* class_name, const char* title) {
         XClassHint hint{};
         if (XGetClassHint(dpy, children[i], &hint) == 0)
             continue;
-        bool class_matches = hint.res_class != nullptr && std::strcmp(hint.res_class, class_name) == 0;
+        bool class_matches =
+            hint.res_class != nullptr && std::strcmp(hint.res_class, class_name) == 0;
         XFree(hint.res_name);
         XFree(hint.res_class);
         char* name = nullptr;

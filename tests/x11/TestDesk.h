@@ -47,8 +47,7 @@ public:
 
     // A mapped window whose cursor is the theme's cursor of this name, and the pointer over
     // its middle.
-    unsigned long open_pointer_window(const char* cursor_name, int x, int y, int width,
-                                      int height);
+    unsigned long open_pointer_window(const char* cursor_name, int x, int y, int width, int height);
     void move_pointer(int x, int y);
     CursorImage screen_cursor();
 

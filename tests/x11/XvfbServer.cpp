@@ -43,9 +43,9 @@ XvfbServer::XvfbServer(const std::vector<std::string>& extra_arguments) {
         std::string fd = std::to_string(fds[1]);
         // SECURITY refuses to describe a cursor whose maker has disconnected, and the tests
         // read the cursor on screen after the program has ended.
-        std::vector<std::string> args = {"Xvfb",      "-displayfd", fd,       "-nolisten",
-                                         "tcp",       "-noreset",   "-extension", "SECURITY",
-                                         "-screen",   "0",          "1024x768x24"};
+        std::vector<std::string> args = {"Xvfb",    "-displayfd", fd,           "-nolisten",
+                                         "tcp",     "-noreset",   "-extension", "SECURITY",
+                                         "-screen", "0",          "1024x768x24"};
         args.insert(args.end(), extra_arguments.begin(), extra_arguments.end());
         std::vector<char*> argv;
         for (std::string& arg : args)

@@ -18,7 +18,9 @@ using platform::x11::pixels_from_masks;
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-bool bit(const uint8_t* mask, int x, int y) { return (mask[y * 4 + x / 8] >> (7 - x % 8)) & 1; }
+bool bit(const uint8_t* mask, int x, int y) {
+    return (mask[y * 4 + x / 8] >> (7 - x % 8)) & 1;
+}
 
 CURSORSHAPE header_of(const uint8_t* block) {
     CURSORSHAPE header;
@@ -50,7 +52,7 @@ TEST(CursorInk, EachMaskPairHasItsColour) {
 TEST(CursorInk, MasksAreReadTopRowFirstHighBitLeftmost) {
     uint8_t and_mask[128], xor_mask[128] = {};
     std::memset(and_mask, 0xFF, sizeof and_mask);
-    and_mask[3 * 4 + 1] &= static_cast<uint8_t>(~0x40);  // x 9, y 3: opaque
+    and_mask[3 * 4 + 1] &= static_cast<uint8_t>(~0x40);   // x 9, y 3: opaque
     xor_mask[3 * 4 + 1] |= 0x40;                          // ... and white
     and_mask[31 * 4 + 3] &= static_cast<uint8_t>(~0x01);  // x 31, y 31: black
     xor_mask[0] |= 0x80;                                  // x 0, y 0: inverted

@@ -31,9 +31,11 @@ using Block = std::array<uint8_t, 268>;
 
 // A frame picture of the program as a shape block.
 Block frame_block(int id) {
-    std::ifstream in(std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" + std::to_string(id) + ".cur",
-                     std::ios::binary);
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(
+        std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" + std::to_string(id) + ".cur",
+        std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     platform::user::CursorPicture picture;
     EXPECT_TRUE(platform::user::parse_cursor_file(data.data(), data.size(), &picture)) << id;
     Block block{};
@@ -132,8 +134,8 @@ TEST_F(DesktopCursorsTest, UploadsEachPictureOnce) {
 
 TEST_F(DesktopCursorsTest, RestoreAllPutsEveryStandardCursorBack) {
     for (int i = 0; i < 7; ++i)
-        desk->open_pointer_window(platform::x11::cursor_names(i)[0], (i % 4) * 250,
-                                  (i / 4) * 250, 200, 200);
+        desk->open_pointer_window(platform::x11::cursor_names(i)[0], (i % 4) * 250, (i / 4) * 250,
+                                  200, 200);
     Block frame = frame_block(12300);
     for (int i = 0; i < 7; ++i)
         cursors->push(i, frame.data());
@@ -196,8 +198,8 @@ TEST_F(DesktopCursorsTest, ReportsWhichStandardCursorIsOnScreen) {
             [&] { return XPending(connection->display()) > 0; }, std::chrono::seconds(2)));
         XNextEvent(connection->display(), &event);
         ASSERT_EQ(event.type, connection->extensions().xfixes_event_base + XFixesCursorNotify);
-        reported.push_back(cursors->std_index_of(
-            reinterpret_cast<XFixesCursorNotifyEvent&>(event).cursor_name));
+        reported.push_back(
+            cursors->std_index_of(reinterpret_cast<XFixesCursorNotifyEvent&>(event).cursor_name));
     }
     EXPECT_EQ(reported, (std::vector<int>{-1, platform::user::kSizeNS, platform::user::kIBeam}));
 }

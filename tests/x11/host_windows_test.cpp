@@ -41,43 +41,43 @@ constexpr UINT kBailOutTimer = 99;
 
 LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(hwnd, &ps);
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        HBRUSH brush = CreateSolidBrush(kProbeColour);
-        FillRect(hdc, &rc, brush);
-        DeleteObject(brush);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_LBUTTONDOWN:
-        g_log->click_x = static_cast<int16_t>(LOWORD(lParam));
-        g_log->click_y = static_cast<int16_t>(HIWORD(lParam));
-        return 0;
-    case WM_RBUTTONUP:
-        g_log->box_result = MessageBox(hwnd, "Is this a box?", "Probe box", MB_OKCANCEL);
-        return 0;
-    case WM_KEYDOWN:
-        g_log->key_down = wParam;
-        return 0;
-    case WM_CHAR:
-        g_log->character = wParam;
-        return 0;
-    case WM_SIZE:
-        if (wParam == SIZE_MINIMIZED)
-            g_log->minimised++;
-        else
-            g_log->restored++;
-        return 0;
-    case WM_TIMER:
-        if (wParam == kBailOutTimer)
-            PostQuitMessage(7);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC hdc = BeginPaint(hwnd, &ps);
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            HBRUSH brush = CreateSolidBrush(kProbeColour);
+            FillRect(hdc, &rc, brush);
+            DeleteObject(brush);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_LBUTTONDOWN:
+            g_log->click_x = static_cast<int16_t>(LOWORD(lParam));
+            g_log->click_y = static_cast<int16_t>(HIWORD(lParam));
+            return 0;
+        case WM_RBUTTONUP:
+            g_log->box_result = MessageBox(hwnd, "Is this a box?", "Probe box", MB_OKCANCEL);
+            return 0;
+        case WM_KEYDOWN:
+            g_log->key_down = wParam;
+            return 0;
+        case WM_CHAR:
+            g_log->character = wParam;
+            return 0;
+        case WM_SIZE:
+            if (wParam == SIZE_MINIMIZED)
+                g_log->minimised++;
+            else
+                g_log->restored++;
+            return 0;
+        case WM_TIMER:
+            if (wParam == kBailOutTimer)
+                PostQuitMessage(7);
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -170,8 +170,8 @@ TEST_F(HostWindowsTest, WindowHasItsPropertiesPlaceAndPixels) {
         // The white menu bar on top, the client area painted below it.
         bool painted = wait_until(
             [&] {
-                XImage* image = XGetImage(desk.display(), window, 0, 0, 298, 178, AllPlanes,
-                                          ZPixmap);
+                XImage* image =
+                    XGetImage(desk.display(), window, 0, 0, 298, 178, AllPlanes, ZPixmap);
                 if (image == nullptr)
                     return false;
                 bool ok = (XGetPixel(image, 150, 9) & 0xFFFFFF) == 0xFFFFFF &&

@@ -54,7 +54,8 @@ public:
             }
             if (!with_display)
                 unsetenv("DISPLAY");
-            execl(TAVIRUNE_BINARY, "tavirune", "--ignored", "arguments", static_cast<char*>(nullptr));
+            execl(TAVIRUNE_BINARY, "tavirune", "--ignored", "arguments",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -97,9 +98,9 @@ std::vector<Frame> frames_of(int row) {
     std::vector<Frame> frames;
     for (int k = 0; k < AnimTable[row].nFrames; ++k) {
         int id = AnimTable[row].idFirstFrame + k;
-        std::ifstream in(std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" + std::to_string(id) +
-                             ".cur",
-                         std::ios::binary);
+        std::ifstream in(
+            std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" + std::to_string(id) + ".cur",
+            std::ios::binary);
         std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
         platform::user::CursorPicture picture;
@@ -120,7 +121,7 @@ bool shows(const CursorImage& shown, const Frame& frame) {
             bool a = (frame.and_mask[y * 4 + x / 8] >> (7 - x % 8)) & 1;
             bool o = (frame.xor_mask[y * 4 + x / 8] >> (7 - x % 8)) & 1;
             uint32_t p = shown.pixels[static_cast<size_t>(y * 32 + x)];
-            bool ok = !a ? p == (o ? 0xFFFFFFFFu : 0xFF000000u)
+            bool ok = !a   ? p == (o ? 0xFFFFFFFFu : 0xFF000000u)
                       : !o ? (p >> 24) == 0
                            : p == 0xFFFFFFFFu || p == 0xFF000000u;
             if (!ok)
@@ -145,14 +146,14 @@ struct FrameRun {
 
 // Watches the cursor on screen for a while and gathers the frames shown, run by run.
 std::vector<FrameRun> watch(tavirune::x11test::TestDesk& desk, const std::vector<Frame>& frames,
-                       std::chrono::milliseconds duration, int* unknown_samples) {
+                            std::chrono::milliseconds duration, int* unknown_samples) {
     std::vector<FrameRun> runs;
     auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < duration) {
         int k = frame_on_screen(desk.screen_cursor(), frames);
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                              start)
-                        .count();
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         if (k < 0)
             ++*unknown_samples;
         else if (runs.empty() || runs.back().frame != k)
@@ -191,7 +192,8 @@ protected:
             return std::nullopt;
         Settings rows{};
         for (int i = 0; i < 7; ++i)
-            rows[static_cast<size_t>(i)] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+            rows[static_cast<size_t>(i)] =
+                static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
         return rows;
     }
 
@@ -240,8 +242,8 @@ TEST_F(TaviruneBinaryTest, ShowsTheArrowsFramesInOrderAtTheRowsSpeed) {
     int steps = 0, single_steps = 0;
     for (size_t i = 1; i < runs.size(); ++i) {
         int step = (runs[i].frame - runs[i - 1].frame + 17) % 17;
-        EXPECT_TRUE(step == 1 || step == 2) << "frame " << runs[i - 1].frame << " then "
-                                            << runs[i].frame;
+        EXPECT_TRUE(step == 1 || step == 2)
+            << "frame " << runs[i - 1].frame << " then " << runs[i].frame;
         steps += step;
         single_steps += step == 1;
     }
@@ -294,20 +296,20 @@ TEST_P(TaviruneEndingTest, PutsTheThemeBackAndSavesTheChoices) {
     // The file is written again at the end, with the choices in force.
     std::filesystem::remove(settings_path());
     switch (GetParam()) {
-    case Ending::Close:
-        // Minimised without a window manager, the window is not mapped, so the close comes
-        // straight to it, as a window manager's would.
-        desk->send_delete_window(main_window());
-        break;
-    case Ending::Term:
-        program->signal(SIGTERM);
-        break;
-    case Ending::Int:
-        program->signal(SIGINT);
-        break;
-    case Ending::Hup:
-        program->signal(SIGHUP);
-        break;
+        case Ending::Close:
+            // Minimised without a window manager, the window is not mapped, so the close comes
+            // straight to it, as a window manager's would.
+            desk->send_delete_window(main_window());
+            break;
+        case Ending::Term:
+            program->signal(SIGTERM);
+            break;
+        case Ending::Int:
+            program->signal(SIGINT);
+            break;
+        case Ending::Hup:
+            program->signal(SIGHUP);
+            break;
     }
     EXPECT_EQ(program->wait_exit(10s), std::optional<int>(0)) << program->log();
     EXPECT_TRUE(theme_arrow_on_screen()) << "the theme's arrow is not back";
