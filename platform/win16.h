@@ -67,8 +67,9 @@ typedef HANDLE HFONT;
 // A resource named by number travels as a "pointer" whose value is the number.
 #define MAKEINTRESOURCE(i) ((LPCSTR)(uintptr_t)(WORD)(i))
 #define IS_INTRESOURCE(p) (((uintptr_t)(p) >> 16) == 0)
-// The selector of a far pointer; a flat pointer into real memory never has a zero one.
-#define SELECTOROF(p) ((WORD)(((uintptr_t)(p)) >> 16))
+// The selector part of a far pointer: here, everything above the low 16 bits, so that a
+// pointer into real memory never has a zero one.
+#define SELECTOROF(p) (((uintptr_t)(p)) >> 16)
 
 #define _MAX_PATH 260
 

@@ -10,7 +10,7 @@ shift || true
 packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev googletest libbenchmark-dev
-    libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libgif-dev
+    libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra libgif-dev
     libx11-dev libxfixes-dev libxcursor-dev libxi-dev libxrender-dev libxtst-dev
     xvfb x11-xserver-utils dmz-cursor-theme desktop-file-utils
     clang libclang-rt-14-dev

@@ -131,7 +131,10 @@ const FontEngine::FontFile& FontEngine::file_for(Family family, bool bold, bool 
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
-    FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_NORMAL);
+    // The condensed cut comes closest to the narrow sans serif faces of the era, so texts
+    // laid out for them fit their boxes.
+    FcPatternAddInteger(pattern, FC_WIDTH,
+                        family == Family::Mono ? FC_WIDTH_NORMAL : FC_WIDTH_SEMICONDENSED);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(m_config, pattern, &result);
