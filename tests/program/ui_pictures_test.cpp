@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,6 +128,10 @@ struct PictureCase {
     uint32_t background;
     uint32_t expected[4];  // transparent, black, white, inverting
 };
+
+void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CursorPictureInks : public ::testing::TestWithParam<PictureCase> {};
 
