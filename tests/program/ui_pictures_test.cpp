@@ -395,6 +395,13 @@ TEST(Sample, AdvancesBeforeDrawingAndWrapsAtTheAnimationsLength) {
         }
         EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0, 1}));
 
+        // Each repaint of the window moves the sample on as well.
+        for (int expected : {2, 3}) {
+            InvalidateRect(w.hwnd, nullptr, TRUE);
+            UpdateWindow(w.hwnd);
+            EXPECT_EQ(w.frame_shown(), expected);
+        }
+
         // A frame number left over from a longer animation comes back to 0.
         w.give(2, 4);  // "Arrow - Dash", 4 frames
         w.select(2);
