@@ -1,5 +1,4 @@
-/* The settings window's child controls: creation, the two lists kept in step with the slots,
-   the statics' colours and the window's own sunken lines. */
+/* The settings window's controls: their creation, the lists kept in step, colours and lines. */
 #include "ui/controls.h"
 
 #include "app/winapp.h"

@@ -1,5 +1,4 @@
-/* The cursor pictures of the settings window: the cursor list's owner-drawn items and the
-   animated sample. */
+/* The cursor pictures of the settings window: the cursor list's items and the sample. */
 #include "ui/pictures.h"
 
 #include "engine/catalogue.h"

@@ -1,5 +1,4 @@
-// Pixel tests of the settings window's pictures: composited cursors, list items, the sample and
-// the window's own lines.
+// Pixel tests of the settings window's cursor pictures, its sample and its own lines.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,5 +1,4 @@
-// Scenarios of the settings window with the real program: the controls, the two lists kept in
-// step with the cursors, the OK button, the About box and the install confirmation.
+// Scenarios of the settings window running in the real program, its lists, OK and its boxes.
 #include <gtest/gtest.h>
 
 #include <array>

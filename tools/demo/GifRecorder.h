@@ -1,5 +1,4 @@
-// Screens captured one after another, kept as the rectangles that changed, written as a looping
-// GIF.
+// Screens captured one after another, kept as what changed, written out as a looping GIF.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// Tests of the demo tool: the film's frames come back exactly from the GIF, and the tour runs the
-// real program to its end and photographs what it should.
+// Tests of the demo tool: the GIF plays back its frames exactly, and the tour runs to its end.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 

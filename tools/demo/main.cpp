@@ -1,5 +1,4 @@
-// tavirune-demo: runs Tavirune on the simulated desktop through a short tour and writes its
-// screenshots and an animated GIF of the tour.
+// tavirune-demo: Tavirune on the simulated desktop, through a tour, as screenshots and a GIF.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
