@@ -192,12 +192,9 @@ void TopLevelWindows::created(HWND hwnd) {
                                 : atoms.net_wm_window_type_normal;
     XChangeProperty(dpy, top.xid, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);
-    if (w->owner != 0) {
-        if (TopLevel* owner = find(user::top_level_of(user::window(w->owner))
-                                       ? user::top_level_of(user::window(w->owner))->hwnd
-                                       : 0))
-            XSetTransientForHint(dpy, top.xid, owner->xid);
-    }
+    const user::Window* owner_top = user::top_level_of(user::window(w->owner));
+    if (TopLevel* owner = owner_top != nullptr ? find(owner_top->hwnd) : nullptr)
+        XSetTransientForHint(dpy, top.xid, owner->xid);
     // The class icon, for the task list and the window manager's frame.
     user::CursorPicture icon;
     if (w->cls != nullptr && user::icon_picture(w->cls->wc.hIcon, &icon)) {
