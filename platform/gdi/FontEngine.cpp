@@ -64,7 +64,9 @@ const Glyph& FontFace::glyph(unsigned char c) {
         return glyph;
     }
     FT_UInt index = FT_Get_Char_Index(m_face, code);
-    if (FT_Load_Glyph(m_face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0)
+    // The auto-hinter keeps small bold glyphs apart (an "i" keeps its dot off the stem), which
+    // the font's own hints do not manage in black and white.
+    if (FT_Load_Glyph(m_face, index, FT_LOAD_TARGET_MONO | FT_LOAD_FORCE_AUTOHINT) != 0)
         return glyph;
     FT_GlyphSlot slot = m_face->glyph;
     glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);

@@ -242,6 +242,9 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
             open_system_menu(w);
         return 0;
     case WM_NCLBUTTONDBLCLK:
+        // Quick clicks on a scroll bar are clicks, each one scrolling.
+        if (static_cast<int16_t>(wParam) == HTVSCROLL || static_cast<int16_t>(wParam) == HTHSCROLL)
+            return DefWindowProc(hwnd, WM_NCLBUTTONDOWN, wParam, lParam);
         if (w->parent == 0 && w->minimized)
             PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
         else if (static_cast<int16_t>(wParam) == HTSYSMENU)

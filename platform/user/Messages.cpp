@@ -32,8 +32,10 @@ Window* find_window_to_paint(Window* w) {
         return nullptr;
     if (w->invalid || w->nc_invalid)
         return w;
-    for (HWND child : w->children) {
-        if (Window* found = find_window_to_paint(window(child)))
+    // Children overlap without clipping one another; the first made is on top, as in a
+    // dialog's tab order, so it paints last.
+    for (auto child = w->children.rbegin(); child != w->children.rend(); ++child) {
+        if (Window* found = find_window_to_paint(window(*child)))
             return found;
     }
     return nullptr;
@@ -165,7 +167,7 @@ HWND window_at(POINT screen) {
         for (bool descended = true; descended;) {
             descended = false;
             POINT origin = client_origin_on_screen(found);
-            for (auto c = found->children.rbegin(); c != found->children.rend(); ++c) {
+            for (auto c = found->children.begin(); c != found->children.end(); ++c) {
                 Window* child = window(*c);
                 if (child == nullptr || !child->visible)
                     continue;

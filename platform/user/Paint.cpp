@@ -369,7 +369,8 @@ void WINAPI UpdateWindow(HWND hwnd) {
     msg.message = WM_PAINT;
     if (w->invalid || w->nc_invalid)
         DispatchMessage(&msg);
-    std::vector<HWND> children = w->children;
+    // The bottom child first, so the first made, on top, paints last.
+    std::vector<HWND> children(w->children.rbegin(), w->children.rend());
     for (HWND child : children)
         UpdateWindow(child);
 }
