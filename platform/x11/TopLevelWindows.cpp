@@ -325,7 +325,9 @@ void TopLevelWindows::sync(TopLevel& t) {
 void TopLevelWindows::change_state(TopLevel& t, State desired) {
     Display* dpy = m_connection.display();
     bool managed_by_wm = t.managed && m_connection.window_manager_running();
-    t.state_serial = NextRequest(dpy);
+    // Only a request that changes whether the window is mapped is answered by an event.
+    t.expect_map = desired == State::Normal && !t.viewable;
+    t.expect_unmap = desired != State::Normal && t.viewable;
     switch (desired) {
         case State::Normal:
             set_state_hint(t, State::Normal);
@@ -510,9 +512,9 @@ void TopLevelWindows::note_window_state(TopLevel& t) {
     }
     if (!known)
         return;
-    if (iconic)
+    if (iconic && !t.expect_map)
         input::minimize_requested(t.hwnd);
-    else if (t.viewable)
+    else if (!iconic && t.viewable && !t.expect_unmap)
         input::restore_requested(t.hwnd);
 }
 
@@ -541,7 +543,6 @@ bool TopLevelWindows::handle_event(XEvent& event) {
         return false;
     HWND hwnd = t->hwnd;
     Display* dpy = m_connection.display();
-    bool stale = event.xany.serial < t->state_serial;
     switch (event.type) {
         case Expose: {
             user::Window* w = user::window(hwnd);
@@ -567,8 +568,10 @@ bool TopLevelWindows::handle_event(XEvent& event) {
         case MapNotify: {
             t->viewable = true;
             user::Window* w = user::window(hwnd);
+            bool ours = t->expect_map;
+            t->expect_map = false;
             // Someone else mapped it: the task list, or another copy asking us forward.
-            if (!stale && w != nullptr && w->minimized && t->managed)
+            if (!ours && w != nullptr && w->minimized && t->managed)
                 input::restore_requested(hwnd);
             if (!t->managed && t->state == State::Normal)
                 grab_input(*t);
@@ -580,11 +583,11 @@ bool TopLevelWindows::handle_event(XEvent& event) {
         }
         case UnmapNotify:
             t->viewable = false;
+            t->expect_unmap = false;
             break;
         case PropertyNotify:
-            if (!stale && t->managed &&
-                (event.xproperty.atom == m_connection.atoms().wm_state ||
-                 event.xproperty.atom == m_connection.atoms().net_wm_state))
+            if (t->managed && (event.xproperty.atom == m_connection.atoms().wm_state ||
+                               event.xproperty.atom == m_connection.atoms().net_wm_state))
                 note_window_state(*t);
             break;
         case ClientMessage:

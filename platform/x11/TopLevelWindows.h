@@ -65,8 +65,11 @@ private:
         int x = 0;  // where the X window's top-left outside corner is on the root
         int y = 0;
         State state = State::Withdrawn;
-        unsigned long state_serial = 0;  // events older than our last state change are stale
         bool viewable = false;
+        // We asked for a map or an unmap that has not happened yet: the events and states
+        // that come before it are ours, not the user's.
+        bool expect_map = false;
+        bool expect_unmap = false;
         bool focus_wanted = false;
         bool grabbed = false;
         XId shown_cursor = 0;

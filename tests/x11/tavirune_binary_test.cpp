@@ -20,6 +20,7 @@
 #include "tests/x11/XvfbFixture.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -386,6 +387,57 @@ TEST_F(TaviruneBinaryTest, NextRunPutsBackWhatAKilledRunLeft) {
     next->signal(SIGTERM);
     EXPECT_EQ(next->wait_exit(10s), std::optional<int>(0)) << next->log();
     EXPECT_TRUE(theme_arrow_on_screen());
+}
+
+TEST_F(TaviruneBinaryTest, InstallFromTheKeyboardAddsAnAutostartEntryForThisExecutable) {
+    auto program = start();
+    unsigned long window = main_window();
+    ASSERT_NE(window, 0u) << program->log();
+    // Restored from the task list; then Alt+I for "&Install..." and Return for its OK.
+    XMapWindow(desk->display(), window);
+    XSync(desk->display(), False);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            Window focus = None;
+            int revert = 0;
+            XGetInputFocus(desk->display(), &focus, &revert);
+            return focus == window;
+        },
+        5s))
+        << "the restored window did not take the keyboard";
+    desk->key(XK_Alt_L, true);
+    desk->key(XK_i, true);
+    desk->key(XK_i, false);
+    desk->key(XK_Alt_L, false);
+    unsigned long box = 0;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            box = desk->find_window("TaviRune", "Install Tavirune");
+            return box != 0 && desk->viewable(box);
+        },
+        5s))
+        << "no install prompt";
+    desk->key(XK_Return, true);
+    desk->key(XK_Return, false);
+
+    std::string expected = "Exec=" + std::filesystem::canonical(TAVIRUNE_BINARY).string() + "\n";
+    bool written = wait_until(
+        [&] {
+            std::error_code error;
+            for (const auto& entry :
+                 std::filesystem::directory_iterator(config + "/autostart", error)) {
+                std::ifstream in(entry.path());
+                std::string text((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+                if (text.find(expected) != std::string::npos)
+                    return true;
+            }
+            return false;
+        },
+        5s);
+    EXPECT_TRUE(written) << "no autostart entry runs " << TAVIRUNE_BINARY;
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->wait_exit(10s), std::optional<int>(0)) << program->log();
 }
 
 TEST_F(TaviruneBinaryTest, FatalErrorShowsItsBoxThenEndsWithTheThemeInPlace) {
