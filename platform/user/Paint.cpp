@@ -80,6 +80,23 @@ void bevel_box(HDC hdc, int l, int t, int r, int b) {
     DeleteObject(grey);
 }
 
+enum class CaptionArrow { Up, Down };
+
+// A raised button at the right end of a caption, with its arrow; returns the caption's new
+// right end, left of the button.
+int caption_button(HDC hdc, int right, int top, int cap, CaptionArrow arrow) {
+    int left = right - (cap - 1), bottom = top + cap - 1;
+    bevel_box(hdc, left, top, right, bottom);
+    SelectObject(hdc, GetStockObject(BLACK_PEN));
+    line(hdc, left - 1, top, left - 1, bottom);
+    int cx = left + (cap - 1) / 2;
+    for (int i = 0; i < 4; ++i) {
+        int half = arrow == CaptionArrow::Up ? i : 3 - i;
+        line(hdc, cx - half, top + 7 + i, cx + half + 1, top + 7 + i);
+    }
+    return left - 1;
+}
+
 void draw_scroll_bar(HWND hwnd, HDC hdc, RECT r, bool vertical) {
     fill(hdc, r.left, r.top, r.right, r.bottom, RGB(192, 192, 192));
     HGDIOBJ old = SelectObject(hdc, GetStockObject(BLACK_PEN));
@@ -264,26 +281,10 @@ void paint_nonclient(Window* w) {
                     Rectangle(hdc, f + 3, cy - 2, f + cap - 3, cy + 3);
                     left = f + cap;
                 }
-                if (w->style & WS_MAXIMIZEBOX) {
-                    int bx = right - (cap - 1);
-                    bevel_box(hdc, bx, top_y, right, bottom_y);
-                    SelectObject(hdc, GetStockObject(BLACK_PEN));
-                    line(hdc, bx - 1, top_y, bx - 1, bottom_y);
-                    int cx = bx + (cap - 1) / 2;
-                    for (int i = 0; i < 4; ++i)
-                        line(hdc, cx - i, top_y + 7 + i, cx + i + 1, top_y + 7 + i);
-                    right = bx - 1;
-                }
-                if (w->style & WS_MINIMIZEBOX) {
-                    int bx = right - (cap - 1);
-                    bevel_box(hdc, bx, top_y, right, bottom_y);
-                    SelectObject(hdc, GetStockObject(BLACK_PEN));
-                    line(hdc, bx - 1, top_y, bx - 1, bottom_y);
-                    int cx = bx + (cap - 1) / 2;
-                    for (int i = 0; i < 4; ++i)
-                        line(hdc, cx - 3 + i, top_y + 7 + i, cx + 4 - i, top_y + 7 + i);
-                    right = bx - 1;
-                }
+                if (w->style & WS_MAXIMIZEBOX)
+                    right = caption_button(hdc, right, top_y, cap, CaptionArrow::Up);
+                if (w->style & WS_MINIMIZEBOX)
+                    right = caption_button(hdc, right, top_y, cap, CaptionArrow::Down);
                 HGDIOBJ old_font = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
                 SetBkMode(hdc, TRANSPARENT);
                 SetTextColor(hdc, active ? RGB(255, 255, 255) : RGB(0, 0, 0));
