@@ -54,12 +54,12 @@ uint32_t read32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (uint32_t(p[3]) << 24);
 }
 
+// A resource cursor or icon is made once; loading it again gives the same handle.
 HANDLE load_from_resource(HINSTANCE hinst, LPCSTR name, uint16_t type, HandleKind kind) {
-    auto key = std::make_pair(hinst, IS_INTRESOURCE(name) ? (uintptr_t)name : 0);
     const ResourceEntry* entry = kernel::find_entry(hinst, name, type);
     if (entry == nullptr)
         return 0;
-    key.second = reinterpret_cast<uintptr_t>(entry);
+    auto key = std::make_pair(hinst, reinterpret_cast<uintptr_t>(entry));
     auto it = state().loaded.find(key);
     if (it != state().loaded.end())
         return it->second;
