@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "drawing.h"
 
@@ -40,7 +42,7 @@ Mask standard_head(int x0, int y0) {
 }
 
 // Marks each rim pixel of the silhouette as lying on a dash (true) or in a gap, walking round
-// from the tail so that the one short dash, where the walk closes, sits out of the way.
+// from the end of the tail.
 Mask dash_pixels(const Mask& silhouette, int phase) {
     const Mask rim = silhouette.rim();
     // Start at the lowest rim pixel (the end of the tail), leftmost of its row.
@@ -55,17 +57,24 @@ Mask dash_pixels(const Mask& silhouette, int phase) {
             }
         }
     }
-    const auto path = trace_rim(silhouette, sx, sy);
+    // Each rim pixel once, in the order of the walk.
+    std::vector<std::pair<int, int>> path;
     Mask seen;
-    Mask on;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const auto [x, y] = path[i];
-        if (seen.test(x, y)) {
-            continue;
+    for (const auto& [x, y] : trace_rim(silhouette, sx, sy)) {
+        if (!seen.test(x, y)) {
+            seen.set(x, y);
+            path.emplace_back(x, y);
         }
-        seen.set(x, y);
-        if ((static_cast<int>(i) + kDashPeriod * 64 - phase) % kDashPeriod < kDashLength) {
-            on.set(x, y);
+    }
+    // The walk is stretched to a whole number of dash periods, so that the pattern closes
+    // without a short dash or a long gap, and the dashes march evenly all round.
+    const int n = static_cast<int>(path.size());
+    const int periods = std::max(1, (n + kDashPeriod / 2) / kDashPeriod);
+    Mask on;
+    for (int i = 0; i < n; ++i) {
+        const int position = i * periods * kDashPeriod / n;
+        if ((position + kDashPeriod * 64 - phase) % kDashPeriod < kDashLength) {
+            on.set(path[i].first, path[i].second);
         }
     }
     // A rim pixel the walk passed by only diagonally takes the pattern of a neighbour.
@@ -96,12 +105,12 @@ Mask topmost_pixel(const Mask& silhouette) {
     return tip;
 }
 
-// The rim of a solid shape in marching dashes: black dashes with the screen showing between
-// them, so that on a light screen the outline reads as dashed and on a dark one the white body
-// still holds the shape.
+// The rim of a solid shape in marching dashes: black dashes with white between them, so that
+// the whole shape holds on any screen, the outline reads as dashed on a light one and the
+// white body stands out on a dark one.
 void paint_dashed_rim(Canvas& canvas, const Mask& silhouette, int phase) {
     const Mask on = dash_pixels(silhouette, phase) | topmost_pixel(silhouette);
-    canvas.paint(silhouette.rim() - on, Ink::Transparent);
+    canvas.paint(silhouette.rim() - on, Ink::White);
     canvas.paint(on, Ink::Black);
 }
 
@@ -114,15 +123,16 @@ void paint_dashed_hollow(Canvas& canvas, const Mask& silhouette, int phase) {
 }
 
 // Where a sign fits best: the point inside an arrow's head farthest from its outline. The large
-// head fits a sign of radius 4.5 with a white gap round it, centred on a pixel so that its dot
-// is one pixel. The standard head is smaller: its sign sits on a pixel corner and its blades
-// meet in the middle, with no dot.
+// head fits a sign of radius 4 with a white gap round it, whole at every turn, centred on a
+// pixel so that its dot is one pixel. The standard head is too small for blades: its glowing
+// core sits on the pixel nearest the middle of its white inside.
 Point standard_sign_centre(int x0, int y0) {
-    return {x0 + 4.0, y0 + 9.0};
+    return {x0 + 4.5, y0 + 8.5};
 }
 Point large_sign_centre(int x0, int y0) {
     return {x0 + 5.5, y0 + 13.5};
 }
+constexpr double kLargeSignRadius = 4.0;
 
 // The sign's blades point down and to the two upper corners at rest, and turn 20° a frame: the
 // three blades repeat every 120°, so six frames close the turn.
@@ -259,10 +269,6 @@ Mask radiation_blades(Point centre, double outer, double degrees) {
     return trefoil(centre, outer * 0.44, outer, outer * 0.22, degrees);
 }
 
-Mask small_radiation_blades(Point centre, double degrees) {
-    return trefoil(centre, 0.9, 3.4, 0.0, degrees);
-}
-
 Canvas plain_arrow(int x0, int y0) {
     Canvas c;
     c.fill_outlined(standard_arrow(x0, y0));
@@ -340,8 +346,9 @@ Frames large_hollow_radioactive_frames() {
     for (int k = 0; k < kSignFrames; ++k) {
         Canvas c;
         c.fill_hollow(shape);
-        const Mask sign =
-            radiation_blades(large_sign_centre(1, 0), 4.5, sign_degrees(k, kSignFrames)) & room;
+        const Mask sign = radiation_blades(large_sign_centre(1, 0), kLargeSignRadius,
+                                           sign_degrees(k, kSignFrames)) &
+                          room;
         c.paint(sign.grown8(), Ink::White);
         c.paint(sign, Ink::Black);
         frames.push_back(c);
@@ -356,7 +363,9 @@ Frames large_radioactive_frames() {
     for (int k = 0; k < kSignFrames; ++k) {
         Canvas c;
         c.fill_outlined(shape);
-        c.paint(radiation_blades(large_sign_centre(1, 0), 4.5, sign_degrees(k, kSignFrames)) & room,
+        c.paint(radiation_blades(large_sign_centre(1, 0), kLargeSignRadius,
+                                 sign_degrees(k, kSignFrames)) &
+                    room,
                 Ink::Black);
         frames.push_back(c);
     }
@@ -364,15 +373,19 @@ Frames large_radioactive_frames() {
 }
 
 Frames radioactive_arrow_frames() {
+    // The standard head has no room for blades that read at 1×: its sign is a glowing core
+    // instead, a black centre whose dithered glow swells and fades over the six frames.
+    static constexpr double kGlow[kSignFrames] = {1.0, 1.8, 2.6, 3.4, 2.6, 1.8};
     const Mask shape = standard_arrow(0, 0);
     const Mask room = shape.shrunk4().shrunk4();
+    const Point centre = standard_sign_centre(0, 0);
     Frames frames;
     for (int k = 0; k < kSignFrames; ++k) {
         Canvas c;
         c.fill_outlined(shape);
-        c.paint(
-            small_radiation_blades(standard_sign_centre(0, 0), sign_degrees(k, kSignFrames)) & room,
-            Ink::Black);
+        const double glow = kGlow[k];
+        c.paint(disc(centre, glow) & checker_mask(0) & room, Ink::Black);
+        c.paint(disc(centre, std::max(1.0, glow - 1.2)) & room, Ink::Black);
         frames.push_back(c);
     }
     return frames;

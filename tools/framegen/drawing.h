@@ -29,8 +29,6 @@ Canvas program_icon();
 
 // The radiation sign used by several families: black blades on a white ground.
 Mask radiation_blades(Point centre, double outer, double degrees);
-// The same for signs too small for a dot and a gap: three blades meeting at the centre.
-Mask small_radiation_blades(Point centre, double degrees);
 
 // Sizing arrows (sizing.cpp).
 Canvas large_sizing(double degrees, Point centre);
