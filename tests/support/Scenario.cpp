@@ -9,6 +9,10 @@
 #include <filesystem>
 
 
+// Present when the tests are built with a leak checker; a child ends with _exit, which skips
+// the checker's own pass at exit, so the child asks for one itself.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
 namespace tavirune::test {
 
 void RunInChild(const std::function<void()>& body) {
@@ -23,6 +27,8 @@ void RunInChild(const std::function<void()>& body) {
         } catch (const std::exception& e) {
             ADD_FAILURE() << "uncaught exception: " << e.what();
         }
+        if (&__lsan_do_recoverable_leak_check != nullptr && __lsan_do_recoverable_leak_check() != 0)
+            ADD_FAILURE() << "memory leaked in the child process (see the report above)";
         if (::testing::Test::HasFailure())
             code = 1;
         std::fflush(stdout);
