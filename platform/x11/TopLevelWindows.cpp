@@ -314,8 +314,19 @@ void TopLevelWindows::sync(TopLevel& t) {
     State desired = !w->visible || w->destroying ? State::Withdrawn
                     : w->minimized && t.managed  ? State::Iconic
                                                  : State::Normal;
-    if (desired != t.state)
+    bool iconify_now = false;
+    if (!w->minimized && t.restore_asked) {
+        t.restore_asked = false;
+        iconify_now = t.iconify_after_restore;
+        t.iconify_after_restore = false;
+    }
+    if (iconify_now && desired == State::Normal && t.state == State::Iconic) {
+        // The window manager iconified the window again before the restore came through:
+        // it stays an icon, and the platform minimises it.
+        input::minimize_requested(t.hwnd);
+    } else if (desired != t.state) {
         change_state(t, desired);
+    }
     if (t.focus_wanted && t.viewable && t.state == State::Normal) {
         t.focus_wanted = false;
         request_focus(t);
@@ -362,6 +373,20 @@ void TopLevelWindows::activated(HWND hwnd) {
         t->focus_wanted = true;
         sync(*t);
     }
+}
+
+// A shown, enabled box that the window owns: where the keyboard belongs while the window is
+// disabled.
+TopLevelWindows::TopLevel* TopLevelWindows::enabled_box_of(HWND owner) {
+    for (auto& [hwnd, t] : m_windows) {
+        const user::Window* w = user::window(hwnd);
+        const user::Window* owner_top =
+            w != nullptr ? user::top_level_of(user::window(w->owner)) : nullptr;
+        if (t.managed && t.viewable && owner_top != nullptr && owner_top->hwnd == owner &&
+            w->enabled && w->visible && !w->minimized)
+            return &t;
+    }
+    return nullptr;
 }
 
 void TopLevelWindows::request_focus(TopLevel& t) {
@@ -512,10 +537,23 @@ void TopLevelWindows::note_window_state(TopLevel& t) {
     }
     if (!known)
         return;
+    // A window that a modal box disabled takes no minimise: the window manager iconified it
+    // with its box, and shows both again, while the box keeps the keyboard.
+    const user::Window* w = user::window(t.hwnd);
+    if (iconic && w != nullptr && !w->enabled)
+        return;
+    t.iconify_after_restore = iconic && t.restore_asked;
     if (iconic && !t.expect_map)
         input::minimize_requested(t.hwnd);
     else if (!iconic && t.viewable && !t.expect_unmap)
-        input::restore_requested(t.hwnd);
+        ask_restore(t);
+}
+
+void TopLevelWindows::ask_restore(TopLevel& t) {
+    const user::Window* w = user::window(t.hwnd);
+    if (w != nullptr && w->minimized)
+        t.restore_asked = true;
+    input::restore_requested(t.hwnd);
 }
 
 void TopLevelWindows::key(unsigned long keysym, bool down) {
@@ -572,7 +610,7 @@ bool TopLevelWindows::handle_event(XEvent& event) {
             t->expect_map = false;
             // Someone else mapped it: the task list, or another copy asking us forward.
             if (!ours && w != nullptr && w->minimized && t->managed)
-                input::restore_requested(hwnd);
+                ask_restore(*t);
             if (!t->managed && t->state == State::Normal)
                 grab_input(*t);
             if (t->focus_wanted && t->state == State::Normal) {
@@ -621,6 +659,23 @@ bool TopLevelWindows::handle_event(XEvent& event) {
         case KeyPress:
         case KeyRelease:
             key(XLookupKeysym(&event.xkey, 0), event.type == KeyPress);
+            break;
+        case FocusIn: {
+            // The window manager gave the keyboard to a window that a modal box disabled:
+            // the box takes it, as a click on the window would give it the box.
+            const user::Window* w = user::window(hwnd);
+            if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior &&
+                event.xfocus.detail != NotifyPointer && w != nullptr && !w->enabled) {
+                if (TopLevel* box = enabled_box_of(hwnd))
+                    request_focus(*box);
+            }
+            break;
+        }
+        case DestroyNotify:
+            // Another client destroyed the main window (our own destroys are no longer in the
+            // table when their events come): the program ends as if the window were closed.
+            if (event.xdestroywindow.window == t->xid && hwnd == m_main)
+                input::close_requested(hwnd);
             break;
         case FocusOut:
             if (event.xfocus.mode == NotifyNormal || event.xfocus.mode == NotifyWhileGrabbed)

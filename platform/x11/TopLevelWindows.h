@@ -71,6 +71,10 @@ private:
         bool expect_map = false;
         bool expect_unmap = false;
         bool focus_wanted = false;
+        // We asked the platform to restore the window and it has not yet; an iconify that the
+        // window manager did meanwhile is passed on once the restore is done.
+        bool restore_asked = false;
+        bool iconify_after_restore = false;
         bool grabbed = false;
         XId shown_cursor = 0;
         XId own_cursor = 0;  // a cursor made for this window alone, freed with it
@@ -84,12 +88,14 @@ private:
     void set_state_hint(TopLevel& t, State state);
     void change_state(TopLevel& t, State desired);
     void request_focus(TopLevel& t);
+    TopLevel* enabled_box_of(HWND owner);
     void grab_input(TopLevel& t);
     void put(TopLevel& t, const gdi::Surface& surface, RECT rect);
     POINT desired_position(HWND hwnd) const;
     POINT to_screen(HWND hwnd, int x, int y) const;
     void follow_move(TopLevel& t, int x, int y);
     void note_window_state(TopLevel& t);
+    void ask_restore(TopLevel& t);
     void key(unsigned long keysym, bool down);
     void release_keys();
 
