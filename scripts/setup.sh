@@ -12,7 +12,7 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra libgif-dev
     libx11-dev libxfixes-dev libxcursor-dev libxi-dev libxrender-dev libxtst-dev
-    xvfb x11-xserver-utils dmz-cursor-theme desktop-file-utils
+    xvfb x11-xserver-utils dmz-cursor-theme desktop-file-utils openbox
     clang libclang-rt-14-dev
 )
 

@@ -20,6 +20,7 @@
 #include "tests/x11/XvfbFixture.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -349,6 +350,159 @@ TEST_F(TaviruneBinaryTest, SecondCopyBringsTheFirstForwardAndTouchesNothing) {
 
     first->signal(SIGTERM);
     EXPECT_EQ(first->wait_exit(10s), std::optional<int>(0)) << first->log();
+}
+
+// The same program under a real, reparenting window manager, which frames the window,
+// iconifies and restores it and closes it on the user's behalf.
+class TaviruneUnderWindowManagerTest : public TaviruneBinaryTest {
+protected:
+    static constexpr const char* kWindowManager = "/usr/bin/openbox";
+
+    void SetUp() override {
+        if (!std::filesystem::exists(kWindowManager))
+            GTEST_SKIP() << kWindowManager << " is not installed (scripts/setup.sh installs it)";
+        TaviruneBinaryTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::string home = dir + "/wm-home";
+        std::filesystem::create_directories(home);
+        m_wm = fork();
+        if (m_wm == 0) {
+            int out = open((dir + "/openbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                dup2(out, STDOUT_FILENO);
+                dup2(out, STDERR_FILENO);
+            }
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+            execl(kWindowManager, "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_TRUE(wait_until([&] { return window_manager_running(); }, 10s))
+            << "the window manager did not start";
+    }
+
+    void TearDown() override {
+        if (m_wm > 0) {
+            kill(m_wm, SIGTERM);
+            waitpid(m_wm, nullptr, 0);
+        }
+        TaviruneBinaryTest::TearDown();
+    }
+
+    bool window_manager_running() {
+        Display* dpy = desk->display();
+        std::vector<unsigned long> check =
+            desk->property_values(DefaultRootWindow(dpy), "_NET_SUPPORTING_WM_CHECK");
+        if (check.empty() || desk->property_values(check[0], "_NET_SUPPORTING_WM_CHECK").empty())
+            return false;
+        // The client list comes once the window manager has taken over the screen's windows.
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_CLIENT_LIST", False),
+                           0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data);
+        if (data != nullptr)
+            XFree(data);
+        return type != None;
+    }
+
+    // The program's main window among the window manager's clients (a framed window is not
+    // a child of the root).
+    unsigned long managed_main_window() {
+        unsigned long found = 0;
+        wait_until(
+            [&] {
+                Display* dpy = desk->display();
+                for (unsigned long w :
+                     desk->property_values(DefaultRootWindow(dpy), "_NET_CLIENT_LIST")) {
+                    XClassHint hint{};
+                    if (XGetClassHint(dpy, w, &hint) == 0)
+                        continue;
+                    bool ours =
+                        hint.res_class != nullptr && std::strcmp(hint.res_class, "TaviRune") == 0;
+                    XFree(hint.res_name);
+                    XFree(hint.res_class);
+                    if (ours && desk->property_text(w, "WM_NAME") == "Tavirune")
+                        found = w;
+                }
+                return found != 0;
+            },
+            10s);
+        return found;
+    }
+
+    long wm_state(unsigned long window) {
+        std::vector<unsigned long> state = desk->property_values(window, "WM_STATE");
+        return state.empty() ? -1 : static_cast<long>(state[0]);
+    }
+
+    // A request to the window manager about a client, as a task list sends it.
+    void ask_window_manager(unsigned long window, const char* message, long value) {
+        Display* dpy = desk->display();
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(dpy, message, False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = value;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, DefaultRootWindow(dpy), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(dpy, False);
+    }
+
+    void restore(unsigned long window) { ask_window_manager(window, "_NET_ACTIVE_WINDOW", 2); }
+    void iconify(unsigned long window) {
+        ask_window_manager(window, "WM_CHANGE_STATE", IconicState);
+    }
+
+    bool shown(unsigned long window) {
+        return wait_until([&] { return desk->viewable(window) && wm_state(window) == NormalState; },
+                          5s);
+    }
+
+    std::string wm_log() const {
+        std::ifstream in(dir + "/openbox.log");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    pid_t m_wm = -1;
+};
+
+TEST_F(TaviruneUnderWindowManagerTest, MinimiseThroughTheFrameSavesAndRestoreShowsTheWindow) {
+    const Settings choices{kKnot, 12, 15, 19, 20, 25, 26};
+    write_settings(choices);
+    auto program = start();
+    unsigned long window = managed_main_window();
+    ASSERT_NE(window, 0u) << program->log() << wm_log();
+    EXPECT_TRUE(wait_until([&] { return wm_state(window) == IconicState; }, 5s))
+        << "the program should start as an icon";
+    EXPECT_FALSE(desk->viewable(window));
+
+    // Restored through the window manager: the menu bar and client area, in a frame.
+    restore(window);
+    ASSERT_TRUE(shown(window)) << program->log();
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(desk->display(), window, &attributes), 0);
+    EXPECT_EQ(attributes.width, 348);
+    EXPECT_EQ(attributes.height, 327);
+
+    // The window manager iconifies it: the program minimises, and saves its choices.
+    std::filesystem::remove(settings_path());
+    iconify(window);
+    EXPECT_TRUE(wait_until([&] { return read_settings() == std::optional<Settings>(choices); }, 5s))
+        << "a minimise through the window manager did not save the settings";
+    EXPECT_TRUE(wait_until([&] { return !desk->viewable(window); }, 5s));
+    EXPECT_EQ(wm_state(window), IconicState);
+
+    // Shown again, and closed from the window manager.
+    restore(window);
+    EXPECT_TRUE(shown(window)) << "the window did not come back after the minimise";
+    ask_window_manager(window, "_NET_CLOSE_WINDOW", 2);
+    EXPECT_EQ(program->wait_exit(10s), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
 }
 
 TEST_F(TaviruneBinaryTest, LostServerEndsTheProgramAfterSavingTheChoices) {
