@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/Rects.h"
 #include "platform/gdi/Color.h"
 
 namespace platform::gdi {
@@ -11,15 +12,6 @@ namespace platform::gdi {
 namespace {
 
 constexpr uint8_t kPatCopy = rop_index(PATCOPY);
-
-RECT intersect(const RECT& a, const RECT& b) {
-    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                std::min(a.bottom, b.bottom)};
-}
-
-bool is_empty(const RECT& r) {
-    return r.right <= r.left || r.bottom <= r.top;
-}
 
 // Dash lengths in pixels, on and off in turn, of the styled one-pixel pens.
 struct DashPattern {
@@ -55,7 +47,7 @@ uint32_t Target::pixel_of(COLORREF color) const {
 RECT Target::to_device(const RECT& logical) const {
     RECT shifted{logical.left + origin.x, logical.top + origin.y, logical.right + origin.x,
                  logical.bottom + origin.y};
-    return intersect(shifted, clip);
+    return intersected(shifted, clip);
 }
 
 void Target::restrict_to(const RECT& logical) {
@@ -78,7 +70,7 @@ std::optional<Target> target_of(HDC hdc) {
     if (!target.surface)
         return std::nullopt;
     RECT bounds{0, 0, target.surface->width(), target.surface->height()};
-    target.clip = dc->kind == DeviceContext::Kind::Window ? intersect(dc->clip, bounds) : bounds;
+    target.clip = dc->kind == DeviceContext::Kind::Window ? intersected(dc->clip, bounds) : bounds;
     return target;
 }
 
@@ -139,7 +131,7 @@ bool blit(const Target& dst, int x, int y, int width, int height, const Target* 
     // Surface coordinates of the source pixel that lands on destination pixel (0, 0).
     const int shift_x = (x_src + src->origin.x) - (x + dst.origin.x);
     const int shift_y = (y_src + src->origin.y) - (y + dst.origin.y);
-    RECT readable = intersect(
+    RECT readable = intersected(
         RECT{area.left + shift_x, area.top + shift_y, area.right + shift_x, area.bottom + shift_y},
         RECT{0, 0, src->surface->width(), src->surface->height()});
     if (is_empty(readable))

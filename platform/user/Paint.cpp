@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Host.h"
+#include "platform/Rects.h"
 #include "platform/controls/Controls.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/user/User.h"
@@ -10,23 +11,6 @@
 namespace platform::user {
 
 namespace {
-
-RECT united(const RECT& a, const RECT& b) {
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
-}
-
-RECT intersected(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
-    return r;
-}
-
-bool empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 RECT offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
@@ -154,7 +138,7 @@ void mark_dirty(Window* top, const RECT& surface_rect) {
         return;
     RECT bounds{0, 0, top->surface->width(), top->surface->height()};
     RECT r = intersected(surface_rect, bounds);
-    if (empty(r))
+    if (is_empty(r))
         return;
     top->dirty_rect = top->dirty ? united(top->dirty_rect, r) : r;
     top->dirty = true;
@@ -166,7 +150,7 @@ void invalidate_window(Window* w, const RECT* client, bool erase) {
     RECT rc = client_rect_in_window(w);
     RECT whole{0, 0, rc.right - rc.left, rc.bottom - rc.top};
     RECT r = client ? intersected(*client, whole) : whole;
-    if (!empty(r)) {
+    if (!is_empty(r)) {
         w->invalid_rect = w->invalid ? united(w->invalid_rect, r) : r;
         w->invalid = true;
         w->erase = w->erase || erase;
@@ -177,7 +161,7 @@ void invalidate_window(Window* w, const RECT* client, bool erase) {
         if (child == nullptr || !child->visible)
             continue;
         RECT cr = intersected(r, child->rect);
-        if (empty(cr))
+        if (is_empty(cr))
             continue;
         RECT child_client = client_rect_in_window(child);
         RECT local = offset(cr, -child->rect.left - child_client.left, -child->rect.top - child_client.top);

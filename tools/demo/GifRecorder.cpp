@@ -3,6 +3,8 @@
 
 #include <gif_lib.h>
 
+#include "platform/Rects.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -10,21 +12,6 @@
 namespace demo {
 
 namespace {
-
-RECT unite(const RECT& a, const RECT& b) {
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
-}
-
-RECT intersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
-    return r;
-}
 
 int width_of(const RECT& r) {
     return r.right - r.left;
@@ -43,7 +30,7 @@ std::optional<RECT> difference(const platform::gdi::Surface& a, const platform::
             continue;
         for (int x = 0; x < a.width(); ++x)
             if (ra[x] != rb[x]) {
-                box = unite(box, RECT{x, y, x + 1, y + 1});
+                box = platform::united(box, RECT{x, y, x + 1, y + 1});
             }
     }
     if (box.left == INT_MAX)
@@ -96,7 +83,7 @@ void GifRecorder::add(const platform::gdi::Surface& screen, uint64_t time_ms) {
         if (!changed)
             return;
         rect = *changed;
-        m_changed = m_any_change ? unite(m_changed, rect) : rect;
+        m_changed = m_any_change ? platform::united(m_changed, rect) : rect;
         m_any_change = true;
     }
     Frame frame;
@@ -116,7 +103,7 @@ RECT GifRecorder::crop() const {
     const RECT& whole = m_frames.front().rect;
     RECT r{m_changed.left - m_margin, m_changed.top - m_margin, m_changed.right + m_margin,
            m_changed.bottom + m_margin};
-    return intersect(r, whole);
+    return platform::intersected(r, whole);
 }
 
 std::optional<std::string> GifRecorder::write(const std::string& path) const {
@@ -171,7 +158,7 @@ std::optional<std::string> GifRecorder::write(const std::string& path) const {
 
         // Every change lies inside the area, which was made from them; only the first, whole
         // screen is cut down to it.
-        const RECT r = intersect(f.rect, area);
+        const RECT r = platform::intersected(f.rect, area);
         ok = ok && EGifPutImageDesc(gif, r.left - area.left, r.top - area.top, width_of(r),
                                     height_of(r), false, nullptr) == GIF_OK;
         line.resize(static_cast<size_t>(width_of(r)));

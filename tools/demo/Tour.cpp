@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/Rects.h"
+
 #include "GifRecorder.h"
 #include "platform/Input.h"
 #include "platform/Platform.h"
@@ -61,11 +63,6 @@ RECT window_rect(HWND hwnd) {
 
 RECT grown(RECT r, int by) {
     return RECT{r.left - by, r.top - by, r.right + by, r.bottom + by};
-}
-
-RECT unite(const RECT& a, const RECT& b) {
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
 }
 
 Surface cut(const Surface& screen, RECT r) {
@@ -310,7 +307,7 @@ void Tour::build() {
         800);
     wait(1000);
     shot("about.png",
-         [] { return grown(unite(window_rect(main_window()), window_rect(about_box())), 12); });
+         [] { return grown(platform::united(window_rect(main_window()), window_rect(about_box())), 12); });
     click([] { return centre(window_rect(GetDlgItem(about_box(), IDOK))); }, 600);
     wait(400);
 
