@@ -1,4 +1,5 @@
-// The tavirune executable: the program on the X11 desktop.
+// The tavirune executable: the program on the X11 desktop. main() is the host's start-up; the
+// program's own entry point is WinMain (docs/ARCHITECTURE.md).
 #include <cstdio>
 
 #include "platform/Platform.h"
