@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include "framegen.h"
+#include "tests/support/ProgramFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tavirune::test::ReadFrameFile;
 
 const fs::path kResDir = TAVIRUNE_RES_DIR;
 
@@ -66,10 +68,6 @@ std::vector<std::pair<int, int>> animated_rows() {
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-fs::path frame_path(int id) {
-    return kResDir / "frames" / (std::to_string(id) + ".cur");
 }
 
 unsigned word(const std::vector<std::uint8_t>& b, size_t at) {
@@ -137,7 +135,7 @@ TEST(FrameImages, EveryImageHasTheFixedHeaderAndItsRowsHotSpot) {
         for (int k = 0; k < run.frames; ++k) {
             const int id = run.first_id + k;
             SCOPED_TRACE("frame " + std::to_string(id));
-            expect_cursor_header(read_bytes(frame_path(id)), run.hot_x, run.hot_y);
+            expect_cursor_header(ReadFrameFile(id), run.hot_x, run.hot_y);
         }
     }
 }
@@ -145,7 +143,7 @@ TEST(FrameImages, EveryImageHasTheFixedHeaderAndItsRowsHotSpot) {
 TEST(FrameImages, NoFrameIsBlank) {
     for (const FrameRun& run : kRuns) {
         for (int k = 0; k < run.frames; ++k) {
-            const auto b = read_bytes(frame_path(run.first_id + k));
+            const auto b = ReadFrameFile(run.first_id + k);
             ASSERT_EQ(b.size(), 326u);
             bool drawn = false;
             for (int y = 0; y < 32 && !drawn; ++y) {
@@ -166,7 +164,7 @@ TEST(FrameImages, TheHotSpotSitsOnThePicture) {
             continue;
         }
         for (int k = 0; k < run.frames; ++k) {
-            const auto b = read_bytes(frame_path(run.first_id + k));
+            const auto b = ReadFrameFile(run.first_id + k);
             ASSERT_EQ(b.size(), 326u);
             EXPECT_FALSE(transparent(b, run.hot_x, run.hot_y))
                 << "frame " << run.first_id + k << " has nothing under its hot spot";
@@ -179,8 +177,8 @@ TEST(FrameImages, EachFrameOfAnAnimationDiffersFromTheOneBefore) {
         for (int k = 0; k < frames; ++k) {
             // The last frame leads into the first, so that pair counts too.
             const int previous = first_id + (k + frames - 1) % frames;
-            const auto a = read_bytes(frame_path(previous));
-            const auto b = read_bytes(frame_path(first_id + k));
+            const auto a = ReadFrameFile(previous);
+            const auto b = ReadFrameFile(first_id + k);
             ASSERT_EQ(a.size(), 326u);
             ASSERT_EQ(b.size(), 326u);
             EXPECT_FALSE(std::equal(a.begin() + 70, a.end(), b.begin() + 70))
