@@ -93,8 +93,7 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
 
 namespace {
 
-using tavirune::test::Engine;
-using tavirune::test::RunInChild;
+using namespace tavirune::test;
 
 // Allocations made by one tick.
 size_t TickAllocations() {

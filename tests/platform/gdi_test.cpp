@@ -20,12 +20,8 @@ namespace {
 using platform::HandleKind;
 using platform::HandleSpace;
 using platform::gdi::Surface;
-using tavirune::test::Canvas;
+using namespace tavirune::test;
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kLightGrey = 0xC0C0C0;
-constexpr uint32_t kInvertedGrey = 0x3F3F3F;
 constexpr COLORREF kInvalidColor = 0xFFFFFFFF;
 
 // Live GDI handles, the stock objects (made together on first use) among them.

@@ -19,9 +19,7 @@
 
 namespace {
 
-using tavirune::test::ProgramDesktop;
-using tavirune::test::ReadFrameFile;
-using tavirune::test::RunInChild;
+using namespace tavirune::test;
 
 // What an opened image must hold: the stored bytes with the marker set and both masks turned
 // top-down, worked out here row by row rather than with the engine's own routine.

@@ -25,16 +25,7 @@ namespace {
 using platform::sim::OtherWindow;
 using platform::sim::SimDesktop;
 using platform::user::CursorPicture;
-using tavirune::test::FramePicture;
-using tavirune::test::MainWindow;
-using tavirune::test::PickAnimation;
-using tavirune::test::ProgramRun;
-using tavirune::test::ReadFramePicture;
-using tavirune::test::ReadSettings;
-using tavirune::test::RunInChild;
-using tavirune::test::RunProgram;
-using tavirune::test::TestDirectory;
-using tavirune::test::WriteSettings;
+using namespace tavirune::test;
 
 using Block = std::vector<uint8_t>;
 

@@ -18,11 +18,7 @@
 
 namespace {
 
-using tavirune::test::ProgramDesktop;
-using tavirune::test::ReadFrameFile;
-using tavirune::test::RunInChild;
-using tavirune::test::SavedShape;
-using tavirune::test::ShapeBlock;
+using namespace tavirune::test;
 
 // The saved shape a cursor gets when its block cannot be locked: a zero header and the masks
 // of its fallback picture, read from the file on disk and turned top-down here.

@@ -20,10 +20,7 @@
 
 namespace {
 
-using tavirune::test::Engine;
-using tavirune::test::RunInChild;
-using tavirune::test::SavedShape;
-using tavirune::test::ShapeBlock;
+using namespace tavirune::test;
 
 int16_t Field(const std::vector<uint8_t>& block, size_t offset) {
     int16_t value;

@@ -8,11 +8,7 @@
 #include "tests/support/Scenario.h"
 
 using platform::sim::SimDesktop;
-using tavirune::test::ExpectMatchesGolden;
-using tavirune::test::MainWindow;
-using tavirune::test::RunInChild;
-using tavirune::test::RunProgram;
-using tavirune::test::TestDirectory;
+using namespace tavirune::test;
 
 TEST(Look, TheProgramAsAnIconItsWindowItsAboutBoxAndItsInstallQuestion) {
     RunInChild([] {

@@ -19,15 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::sim::SimDesktop;
-using tavirune::test::MainWindow;
-using tavirune::test::PickAnimation;
-using tavirune::test::ProgramRun;
-using tavirune::test::ReadBytes;
-using tavirune::test::RunInChild;
-using tavirune::test::RunProgram;
-using tavirune::test::SettingsBytes;
-using tavirune::test::SettingsPath;
-using tavirune::test::TestDirectory;
+using namespace tavirune::test;
 
 void ClickOk(SimDesktop& sim) {
     RECT r;

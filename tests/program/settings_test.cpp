@@ -25,13 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tavirune::test::Engine;
-using tavirune::test::ReadBytes;
-using tavirune::test::RunInChild;
-using tavirune::test::SettingsBytes;
-using tavirune::test::SettingsPath;
-using tavirune::test::TestDirectory;
-using tavirune::test::WriteBytes;
+using namespace tavirune::test;
 
 using Words = std::vector<int>;
 

@@ -25,15 +25,7 @@
 #include "ui/pictures.h"
 
 using platform::sim::SimDesktop;
-using tavirune::test::MainWindow;
-using tavirune::test::ProgramRun;
-using tavirune::test::ReadBytes;
-using tavirune::test::ReadSettings;
-using tavirune::test::RunInChild;
-using tavirune::test::RunProgram;
-using tavirune::test::SettingsPath;
-using tavirune::test::TestDirectory;
-using tavirune::test::WriteSettings;
+using namespace tavirune::test;
 
 namespace {
 

@@ -23,13 +23,8 @@
 namespace {
 
 using platform::gdi::Surface;
-using tavirune::test::Canvas;
-using tavirune::test::RunInChild;
+using namespace tavirune::test;
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kLightGrey = 0xC0C0C0;
-constexpr uint32_t kInvertedGrey = 0x3F3F3F;
 constexpr uint32_t kMidGrey = 0x808080;
 
 size_t live_gdi_handles() {

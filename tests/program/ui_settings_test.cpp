@@ -28,16 +28,7 @@ namespace {
 
 using platform::sim::OtherWindow;
 using platform::sim::SimDesktop;
-using tavirune::test::FramePicture;
-using tavirune::test::MainWindow;
-using tavirune::test::ReadFramePicture;
-using tavirune::test::ReadSettings;
-using tavirune::test::RecordingProgman;
-using tavirune::test::RunInChild;
-using tavirune::test::RunProgram;
-using tavirune::test::SettingsPath;
-using tavirune::test::TestDirectory;
-using tavirune::test::WriteSettings;
+using namespace tavirune::test;
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
     return SendMessage(hwnd, msg, wParam, lParam);

@@ -10,6 +10,12 @@
 
 namespace tavirune::test {
 
+// Colours the tests paint with, as a colour canvas's pixels hold them.
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kLightGrey = 0xC0C0C0;
+constexpr uint32_t kInvertedGrey = 0x3F3F3F;  // light grey inverted
+
 class Canvas {
 public:
     // A colour canvas like the screen's (Rgb), or a monochrome one (Mono).

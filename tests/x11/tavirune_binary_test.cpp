@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 
 #include "engine/catalogue.h"
 #include "platform/user/Cursors.h"
+#include "tests/support/ProgramFiles.h"
 #include "tests/x11/XvfbFixture.h"
 
 #include <X11/Xlib.h>
@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 constexpr int kKnot = 1;    // "Arrow - Animated Knot": 17 frames, 3 ticks each
 constexpr int kDrill = 34;  // "Drill (turns while mouse button pressed)": 4 frames, 1 tick
 
-using Settings = std::array<int16_t, 7>;
+using Settings = std::vector<int>;
 
 // The program running as a child process with its own config folder (none when empty) and
 // a log of stderr.
@@ -91,24 +91,12 @@ private:
     std::string m_log;
 };
 
-struct Frame {
-    int hot_x = 0, hot_y = 0;
-    std::array<uint8_t, 128> and_mask{}, xor_mask{};
-};
+using Frame = tavirune::test::FramePicture;
 
 std::vector<Frame> frames_of(int row) {
     std::vector<Frame> frames;
-    for (int k = 0; k < AnimTable[row].nFrames; ++k) {
-        int id = AnimTable[row].idFirstFrame + k;
-        std::ifstream in(
-            std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" + std::to_string(id) + ".cur",
-            std::ios::binary);
-        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-        platform::user::CursorPicture picture;
-        EXPECT_TRUE(platform::user::parse_cursor_file(data.data(), data.size(), &picture)) << id;
-        frames.push_back(Frame{picture.hot_x, picture.hot_y, picture.and_mask, picture.xor_mask});
-    }
+    for (int k = 0; k < AnimTable[row].nFrames; ++k)
+        frames.push_back(tavirune::test::ReadFramePicture(AnimTable[row].idFirstFrame + k));
     return frames;
 }
 
@@ -176,27 +164,15 @@ protected:
         theme_arrow = theme_picture(platform::user::kArrow);
     }
 
-    std::string settings_path() const { return config + "/tavirune/TAVIRUNE.DAT"; }
+    std::string settings_path() const { return tavirune::test::SettingsPath(config + "/tavirune"); }
 
     void write_settings(const Settings& rows) {
-        std::ofstream out(settings_path(), std::ios::binary);
-        for (int16_t row : rows) {
-            char bytes[2] = {static_cast<char>(row & 0xFF), static_cast<char>((row >> 8) & 0xFF)};
-            out.write(bytes, 2);
-        }
+        tavirune::test::WriteSettings(config + "/tavirune", rows);
     }
 
-    std::optional<Settings> read_settings() const {
-        std::ifstream in(settings_path(), std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-        if (bytes.size() != 14)
-            return std::nullopt;
-        Settings rows{};
-        for (int i = 0; i < 7; ++i)
-            rows[static_cast<size_t>(i)] =
-                static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-        return rows;
+    // The settings file's bytes, or nothing when there is none.
+    std::optional<std::vector<uint8_t>> read_settings() const {
+        return tavirune::test::ReadSettings(config + "/tavirune");
     }
 
     std::unique_ptr<Program> start(const std::string& name = "tavirune") {
@@ -316,7 +292,7 @@ TEST_P(TaviruneEndingTest, PutsTheThemeBackAndSavesTheChoices) {
     EXPECT_EQ(program->wait_exit(10s), std::optional<int>(0)) << program->log();
     EXPECT_TRUE(theme_arrow_on_screen()) << "the theme's arrow is not back";
     EXPECT_EQ(desk->screen_cursor().name, "left_ptr");
-    EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
+    EXPECT_EQ(read_settings(), tavirune::test::SettingsBytes(choices));
 }
 
 std::string ending_name(const ::testing::TestParamInfo<Ending>& info) {
@@ -492,7 +468,8 @@ TEST_F(TaviruneUnderWindowManagerTest, MinimiseThroughTheFrameSavesAndRestoreSho
     // The window manager iconifies it: the program minimises, and saves its choices.
     std::filesystem::remove(settings_path());
     iconify(window);
-    EXPECT_TRUE(wait_until([&] { return read_settings() == std::optional<Settings>(choices); }, 5s))
+    EXPECT_TRUE(
+        wait_until([&] { return read_settings() == tavirune::test::SettingsBytes(choices); }, 5s))
         << "a minimise through the window manager did not save the settings";
     EXPECT_TRUE(wait_until([&] { return !desk->viewable(window); }, 5s));
     EXPECT_EQ(wm_state(window), IconicState);
@@ -502,7 +479,7 @@ TEST_F(TaviruneUnderWindowManagerTest, MinimiseThroughTheFrameSavesAndRestoreSho
     EXPECT_TRUE(shown(window)) << "the window did not come back after the minimise";
     ask_window_manager(window, "_NET_CLOSE_WINDOW", 2);
     EXPECT_EQ(program->wait_exit(10s), std::optional<int>(0)) << program->log();
-    EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
+    EXPECT_EQ(read_settings(), tavirune::test::SettingsBytes(choices));
 }
 
 TEST_F(TaviruneBinaryTest, LostServerEndsTheProgramAfterSavingTheChoices) {
@@ -522,7 +499,7 @@ TEST_F(TaviruneBinaryTest, LostServerEndsTheProgramAfterSavingTheChoices) {
     EXPECT_NE(*code, 0);
     EXPECT_LT(*code, 128) << "ended by a signal";
     EXPECT_NE(program->log().find("lost"), std::string::npos) << program->log();
-    EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
+    EXPECT_EQ(read_settings(), tavirune::test::SettingsBytes(choices));
 }
 
 TEST_F(TaviruneBinaryTest, NextRunPutsBackWhatAKilledRunLeft) {
@@ -636,7 +613,7 @@ TEST_F(TaviruneWithoutXFixesTest, RunsInItsFallbackModeAndStillSavesTheChoices) 
     // the server: the user's connection is left open rather than closed.
     desk.release();
     EXPECT_EQ(program->wait_exit(10s), std::optional<int>(0)) << program->log();
-    EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
+    EXPECT_EQ(read_settings(), tavirune::test::SettingsBytes(choices));
     EXPECT_NE(program->log().find("XFixes"), std::string::npos) << program->log();
 }
 
