@@ -282,8 +282,12 @@ void TopLevelWindows::changed(HWND hwnd) {
 }
 
 void TopLevelWindows::sync_all() {
-    for (auto& [hwnd, t] : m_windows)
+    for (auto& [hwnd, t] : m_windows) {
         sync(t);
+        // The host waits only when the platform has handled every request posted to it, so
+        // one that left the window as it was is over too.
+        t.following_wm = false;
+    }
 }
 
 void TopLevelWindows::sync(TopLevel& t) {
@@ -314,18 +318,18 @@ void TopLevelWindows::sync(TopLevel& t) {
     State desired = !w->visible || w->destroying ? State::Withdrawn
                     : w->minimized && t.managed  ? State::Iconic
                                                  : State::Normal;
-    bool iconify_now = false;
-    if (!w->minimized && t.restore_asked) {
-        t.restore_asked = false;
-        iconify_now = t.iconify_after_restore;
-        t.iconify_after_restore = false;
-    }
-    if (iconify_now && desired == State::Normal && t.state == State::Iconic) {
-        // The window manager iconified the window again before the restore came through:
-        // it stays an icon, and the platform minimises it.
-        input::minimize_requested(t.hwnd);
-    } else if (desired != t.state) {
-        change_state(t, desired);
+    if (desired != t.state) {
+        if (t.following_wm && desired != State::Withdrawn &&
+            m_connection.window_manager_running()) {
+            // The platform caught up with the window manager: nothing to ask of it. If the
+            // user changed the window's state again meanwhile, the platform follows that too.
+            t.following_wm = false;
+            set_state_hint(t, desired);
+            t.state = desired;
+            follow_window_manager(t);
+        } else {
+            change_state(t, desired);
+        }
     }
     if (t.focus_wanted && t.viewable && t.state == State::Normal) {
         t.focus_wanted = false;
@@ -370,7 +374,10 @@ void TopLevelWindows::change_state(TopLevel& t, State desired) {
 
 void TopLevelWindows::activated(HWND hwnd) {
     if (TopLevel* t = find(hwnd)) {
-        t->focus_wanted = true;
+        // A window that the window manager restored has the keyboard if the window manager
+        // gives it; a request of ours could arrive after the user iconified it again, and
+        // bring it back.
+        t->focus_wanted = !(t->following_wm && m_connection.window_manager_running());
         sync(*t);
     }
 }
@@ -537,23 +544,27 @@ void TopLevelWindows::note_window_state(TopLevel& t) {
     }
     if (!known)
         return;
-    // A window that a modal box disabled takes no minimise: the window manager iconified it
-    // with its box, and shows both again, while the box keeps the keyboard.
-    const user::Window* w = user::window(t.hwnd);
-    if (iconic && w != nullptr && !w->enabled)
-        return;
-    t.iconify_after_restore = iconic && t.restore_asked;
-    if (iconic && !t.expect_map)
-        input::minimize_requested(t.hwnd);
-    else if (!iconic && t.viewable && !t.expect_unmap)
-        ask_restore(t);
+    t.wm_state = iconic ? State::Iconic : State::Normal;
+    follow_window_manager(t);
 }
 
-void TopLevelWindows::ask_restore(TopLevel& t) {
+// The platform minimises or restores the window as the window manager did, unless the state
+// that the window manager shows is still the one from before a request of ours.
+void TopLevelWindows::follow_window_manager(TopLevel& t) {
     const user::Window* w = user::window(t.hwnd);
-    if (w != nullptr && w->minimized)
-        t.restore_asked = true;
-    input::restore_requested(t.hwnd);
+    if (w == nullptr || !t.managed)
+        return;
+    if (t.wm_state == State::Iconic && !w->minimized && !t.expect_map) {
+        // A window that a modal box disabled takes no minimise: the window manager iconified
+        // it with its box, and shows both again, while the box keeps the keyboard.
+        if (!w->enabled)
+            return;
+        t.following_wm = true;
+        input::minimize_requested(t.hwnd);
+    } else if (t.wm_state == State::Normal && w->minimized && t.viewable && !t.expect_unmap) {
+        t.following_wm = true;
+        input::restore_requested(t.hwnd);
+    }
 }
 
 void TopLevelWindows::key(unsigned long keysym, bool down) {
@@ -609,8 +620,10 @@ bool TopLevelWindows::handle_event(XEvent& event) {
             bool ours = t->expect_map;
             t->expect_map = false;
             // Someone else mapped it: the task list, or another copy asking us forward.
-            if (!ours && w != nullptr && w->minimized && t->managed)
-                ask_restore(*t);
+            if (!ours && w != nullptr && t->managed) {
+                t->wm_state = State::Normal;
+                follow_window_manager(*t);
+            }
             if (!t->managed && t->state == State::Normal)
                 grab_input(*t);
             if (t->focus_wanted && t->state == State::Normal) {

@@ -71,10 +71,13 @@ private:
         bool expect_map = false;
         bool expect_unmap = false;
         bool focus_wanted = false;
-        // We asked the platform to restore the window and it has not yet; an iconify that the
-        // window manager did meanwhile is passed on once the restore is done.
-        bool restore_asked = false;
-        bool iconify_after_restore = false;
+        // What the window manager last said of the window (Withdrawn until it says).
+        State wm_state = State::Withdrawn;
+        // We asked the platform to minimise or restore the window because the window manager
+        // already had: when the platform does, the X window needs no request of ours (one
+        // sent late would undo what the user did since), and the platform is then brought in
+        // line with what the window manager says by that time.
+        bool following_wm = false;
         bool grabbed = false;
         XId shown_cursor = 0;
         XId own_cursor = 0;  // a cursor made for this window alone, freed with it
@@ -95,7 +98,7 @@ private:
     POINT to_screen(HWND hwnd, int x, int y) const;
     void follow_move(TopLevel& t, int x, int y);
     void note_window_state(TopLevel& t);
-    void ask_restore(TopLevel& t);
+    void follow_window_manager(TopLevel& t);
     void key(unsigned long keysym, bool down);
     void release_keys();
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -9,10 +10,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <unistd.h>
 
+#include "engine/catalogue.h"
 #include "framegen.h"
 #include "tests/support/ProgramFiles.h"
 
@@ -23,46 +26,92 @@ using tavirune::test::ReadFrameFile;
 
 const fs::path kResDir = TAVIRUNE_RES_DIR;
 
-// The catalogue's frame runs and hot spots, written out here on their own so that a slip in the
-// generator's table shows up as a difference.
-struct FrameRun {
+// The catalogue with the hot spots of its frames, typed out here on its own rather than taken
+// from the program or the generator, so that a slip in the program's table, in the generator's
+// art or in a committed image shows up as a difference. Entry i is the program's row i.
+struct Hot {
+    int x;
+    int y;
+};
+
+struct Row {
+    const char* name;
     int first_id;
     int frames;
-    int hot_x;
-    int hot_y;
+    int ticks_per_frame;
+    Hot hot;
     bool hot_on_picture;  // the hot spot is a tip, point or centre drawn in ink
+    // From frame `later_from` on the hot spot is `later_hot`, which no ink needs to cover.
+    int later_from = 0;
+    Hot later_hot = {};
 };
 
-const FrameRun kRuns[] = {
-    {10000, 1, 1, 0, true},    {11100, 17, 1, 0, true},  {11200, 1, 1, 0, true},
-    {12800, 1, 1, 1, true},    {11500, 4, 0, 0, true},   {10100, 1, 1, 0, true},
-    {11600, 1, 1, 0, true},    {13500, 1, 1, 0, true},   {11900, 6, 1, 0, true},
-    {11800, 6, 1, 0, true},    {10300, 6, 0, 0, true},   {10600, 6, 15, 15, true},
-    {11000, 16, 17, 20, true},  // the bomb before it bursts...
-    {11016, 5, 14, 14, false},  // ...and the burst, centred elsewhere; its smoke may be clear
-    {11300, 46, 0, 0, false},   // the blocks reach the corner only once they have landed
-    {11400, 20, 2, 13, false},  // the mouth opens on the hot spot
-    {12300, 1, 16, 16, true},  {12400, 1, 15, 15, true}, {12500, 1, 15, 15, true},
-    {12600, 1, 15, 15, true},  {12200, 6, 16, 16, true}, {12700, 6, 16, 16, true},
-    {12000, 6, 15, 15, true},  {12100, 3, 15, 15, true}, {10400, 8, 15, 15, true},
-    {10500, 8, 15, 15, true},  {10700, 8, 15, 15, true}, {10800, 8, 15, 15, true},
-    {13000, 4, 16, 16, true},  {13200, 4, 15, 15, true}, {13300, 4, 15, 15, true},
-    {13400, 4, 15, 15, true},  {13600, 7, 0, 1, true},   {13700, 1, 5, 25, true},
-    {13800, 1, 4, 30, true},   {13900, 4, 1, 9, true},   {14000, 5, 1, 0, true},
-    {14100, 5, 1, 0, true},    {10002, 1, 15, 15, true}, {10001, 1, 0, 0, false},
+const Row kCatalogue[] = {
+    {"(default)", 10000, 1, 1, {1, 0}, true},
+    {"Arrow - Animated Knot", 11100, 17, 3, {1, 0}, true},
+    {"Arrow - Knot", 11200, 1, 99, {1, 0}, true},
+    {"Arrow - Two Tails", 12800, 1, 99, {1, 1}, true},
+    {"Arrow - Dash", 11500, 4, 2, {0, 0}, true},
+    {"Arrow - Large", 10100, 1, 99, {1, 0}, true},
+    {"Arrow - Large, Hollow", 11600, 1, 99, {1, 0}, true},
+    {"Arrow - Large, Hollow, Frosted", 13500, 1, 99, {1, 0}, true},
+    {"Arrow - Large, Hollow, Radioactive", 11900, 6, 1, {1, 0}, true},
+    {"Arrow - Large, Radioactive", 11800, 6, 1, {1, 0}, true},
+    {"Arrow - Radioactive", 10300, 6, 1, {0, 0}, true},
+    {"Hourglass - Radioactive", 10600, 6, 1, {15, 15}, true},
+    // The burst is centred elsewhere, and its smoke may leave the hot spot clear.
+    {"Bomb", 11000, 21, 6, {17, 20}, true, 16, {14, 14}},
+    // The blocks reach the corner only once they have landed.
+    {"Tetris", 11300, 46, 4, {0, 0}, false},
+    // The mouth opens on the hot spot.
+    {"Pacman", 11400, 20, 1, {2, 13}, false},
+    {"Size - Large - W/E", 12300, 1, 99, {16, 16}, true},
+    {"Size - Large - N/S", 12400, 1, 99, {15, 15}, true},
+    {"Size - Large - NW/SE", 12500, 1, 99, {15, 15}, true},
+    {"Size - Large - NE/SW", 12600, 1, 99, {15, 15}, true},
+    {"Size - Rotate - W/E", 12200, 6, 2, {16, 16}, true},
+    {"Size - Rotate - N/S", 12700, 6, 2, {16, 16}, true},
+    {"Size - Radioactive - W/E", 12000, 6, 1, {15, 15}, true},
+    {"Size - Radioactive - N/S", 12100, 3, 1, {15, 15}, true},
+    {"Size - Pulsating - W/E", 10400, 8, 1, {15, 15}, true},
+    {"Size - Pulsating - N/S", 10500, 8, 1, {15, 15}, true},
+    {"Size - Pulsating - NW/SE", 10700, 8, 1, {15, 15}, true},
+    {"Size - Pulsating - NE/SW", 10800, 8, 1, {15, 15}, true},
+    {"Size - Flow - W/E", 13000, 4, 2, {16, 16}, true},
+    {"Size - Flow - N/S", 13200, 4, 2, {15, 15}, true},
+    {"Size - Flow - NW/SE", 13300, 4, 2, {15, 15}, true},
+    {"Size - Flow - NE/SW", 13400, 4, 2, {15, 15}, true},
+    {"Syringe (injects when mouse button pressed)", 13600, 7, 3, {0, 1}, true},
+    {"Lightning Bolt", 13700, 1, 99, {5, 25}, true},
+    {"Pencil", 13800, 1, 99, {4, 30}, true},
+    {"Drill (turns while mouse button pressed)", 13900, 4, 1, {1, 9}, true},
+    {"Arrow - Hollow (dashed while mouse button pressed)", 14000, 5, 2, {1, 0}, true},
+    {"Arrow - Frosted (dashed while mouse button pressed)", 14100, 5, 2, {1, 0}, true},
+    {"Hourglass - Large", 10002, 1, 99, {15, 15}, true},
 };
 
-// The animated rows by first id and length; the bomb is one row of 21 frames.
-std::vector<std::pair<int, int>> animated_rows() {
-    std::vector<std::pair<int, int>> rows;
-    for (const FrameRun& run : kRuns) {
-        if (run.first_id == 11016) {
-            rows.back().second += run.frames;
-        } else if (run.frames > 1) {
-            rows.emplace_back(run.first_id, run.frames);
+// The fallback picture of each standard cursor: Arrow, Hourglass, I-Beam and the four sizing
+// cursors. All but the I-beam's are frames of rows.
+const int kFallbackIds[7] = {10100, 10002, 10001, 12300, 12400, 12500, 12600};
+
+struct FrameImage {
+    int id;
+    Hot hot;
+    bool hot_on_picture;
+};
+
+// Every frame image: each frame of each row, then the I-beam's fallback picture.
+std::vector<FrameImage> frame_images() {
+    std::vector<FrameImage> images;
+    for (const Row& row : kCatalogue) {
+        for (int k = 0; k < row.frames; ++k) {
+            const bool later = row.later_from > 0 && k >= row.later_from;
+            images.push_back(
+                {row.first_id + k, later ? row.later_hot : row.hot, row.hot_on_picture && !later});
         }
     }
-    return rows;
+    images.push_back({10001, {0, 0}, false});
+    return images;
 }
 
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {
@@ -115,12 +164,38 @@ bool transparent(const std::vector<std::uint8_t>& b, int x, int y) {
     return mask_bit(b, 198, x, y) && !mask_bit(b, 70, x, y);
 }
 
+// A row is these four fields in this order and nothing more: the settings window, the tick and
+// the frame generator all read it.
+static_assert(std::is_same_v<decltype(ANIMENTRY::idFirstFrame), std::uint16_t>);
+static_assert(std::is_same_v<decltype(ANIMENTRY::nTicksPerFrame), std::int16_t>);
+static_assert(std::is_same_v<decltype(ANIMENTRY::nFrames), std::int16_t>);
+static_assert(std::is_same_v<decltype(ANIMENTRY::lpszName), LPCSTR>);
+static_assert(offsetof(ANIMENTRY, idFirstFrame) < offsetof(ANIMENTRY, nTicksPerFrame) &&
+              offsetof(ANIMENTRY, nTicksPerFrame) < offsetof(ANIMENTRY, nFrames) &&
+              offsetof(ANIMENTRY, nFrames) < offsetof(ANIMENTRY, lpszName) &&
+              sizeof(ANIMENTRY) == offsetof(ANIMENTRY, lpszName) + sizeof(LPCSTR));
+
+// The program's table, which the generator draws from too, holds the rows above in their order.
+TEST(CatalogueTable, TheProgramsRowsAreTheseRows) {
+    ASSERT_EQ(std::size(kCatalogue), static_cast<size_t>(NUM_ANIMS));
+    for (int i = 0; i < NUM_ANIMS; ++i) {
+        const Row& row = kCatalogue[i];
+        const ANIMENTRY& entry = AnimTable[i];
+        SCOPED_TRACE("row " + std::to_string(i) + " " + row.name);
+        EXPECT_STREQ(entry.lpszName, row.name);
+        EXPECT_EQ(entry.idFirstFrame, row.first_id);
+        EXPECT_EQ(entry.nFrames, row.frames);
+        EXPECT_EQ(entry.nTicksPerFrame, row.ticks_per_frame);
+    }
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(FallbackShapeIds[i], kFallbackIds[i]) << "standard cursor " << i;
+    }
+}
+
 TEST(FrameImages, TheDirectoryHoldsExactlyTheCatalogueIds) {
     std::set<std::string> expected = {"frames.rc"};
-    for (const FrameRun& run : kRuns) {
-        for (int k = 0; k < run.frames; ++k) {
-            expected.insert(std::to_string(run.first_id + k) + ".cur");
-        }
+    for (const FrameImage& image : frame_images()) {
+        expected.insert(std::to_string(image.id) + ".cur");
     }
     ASSERT_EQ(expected.size(), 237u);  // 236 images and the script
     std::set<std::string> found;
@@ -131,58 +206,54 @@ TEST(FrameImages, TheDirectoryHoldsExactlyTheCatalogueIds) {
 }
 
 TEST(FrameImages, EveryImageHasTheFixedHeaderAndItsRowsHotSpot) {
-    for (const FrameRun& run : kRuns) {
-        for (int k = 0; k < run.frames; ++k) {
-            const int id = run.first_id + k;
-            SCOPED_TRACE("frame " + std::to_string(id));
-            expect_cursor_header(ReadFrameFile(id), run.hot_x, run.hot_y);
-        }
+    for (const FrameImage& image : frame_images()) {
+        SCOPED_TRACE("frame " + std::to_string(image.id));
+        expect_cursor_header(ReadFrameFile(image.id), image.hot.x, image.hot.y);
     }
 }
 
 TEST(FrameImages, NoFrameIsBlank) {
-    for (const FrameRun& run : kRuns) {
-        for (int k = 0; k < run.frames; ++k) {
-            const auto b = ReadFrameFile(run.first_id + k);
-            ASSERT_EQ(b.size(), 326u);
-            bool drawn = false;
-            for (int y = 0; y < 32 && !drawn; ++y) {
-                for (int x = 0; x < 32 && !drawn; ++x) {
-                    drawn = !transparent(b, x, y);
-                }
+    for (const FrameImage& image : frame_images()) {
+        const auto b = ReadFrameFile(image.id);
+        ASSERT_EQ(b.size(), 326u);
+        bool drawn = false;
+        for (int y = 0; y < 32 && !drawn; ++y) {
+            for (int x = 0; x < 32 && !drawn; ++x) {
+                drawn = !transparent(b, x, y);
             }
-            EXPECT_TRUE(drawn) << "frame " << run.first_id + k << " is blank";
         }
+        EXPECT_TRUE(drawn) << "frame " << image.id << " is blank";
     }
 }
 
 // The tip, point or centre the user aims with is drawn exactly on the hot spot. Reading the
 // pixel top-down also catches masks stored the wrong way up.
 TEST(FrameImages, TheHotSpotSitsOnThePicture) {
-    for (const FrameRun& run : kRuns) {
-        if (!run.hot_on_picture) {
+    for (const FrameImage& image : frame_images()) {
+        if (!image.hot_on_picture) {
             continue;
         }
-        for (int k = 0; k < run.frames; ++k) {
-            const auto b = ReadFrameFile(run.first_id + k);
-            ASSERT_EQ(b.size(), 326u);
-            EXPECT_FALSE(transparent(b, run.hot_x, run.hot_y))
-                << "frame " << run.first_id + k << " has nothing under its hot spot";
-        }
+        const auto b = ReadFrameFile(image.id);
+        ASSERT_EQ(b.size(), 326u);
+        EXPECT_FALSE(transparent(b, image.hot.x, image.hot.y))
+            << "frame " << image.id << " has nothing under its hot spot";
     }
 }
 
 TEST(FrameImages, EachFrameOfAnAnimationDiffersFromTheOneBefore) {
-    for (const auto& [first_id, frames] : animated_rows()) {
-        for (int k = 0; k < frames; ++k) {
+    for (const Row& row : kCatalogue) {
+        if (row.frames == 1) {
+            continue;
+        }
+        for (int k = 0; k < row.frames; ++k) {
             // The last frame leads into the first, so that pair counts too.
-            const int previous = first_id + (k + frames - 1) % frames;
+            const int previous = row.first_id + (k + row.frames - 1) % row.frames;
             const auto a = ReadFrameFile(previous);
-            const auto b = ReadFrameFile(first_id + k);
+            const auto b = ReadFrameFile(row.first_id + k);
             ASSERT_EQ(a.size(), 326u);
             ASSERT_EQ(b.size(), 326u);
             EXPECT_FALSE(std::equal(a.begin() + 70, a.end(), b.begin() + 70))
-                << "frame " << first_id + k << " shows the same picture as " << previous;
+                << "frame " << row.first_id + k << " shows the same picture as " << previous;
         }
     }
 }
@@ -195,10 +266,8 @@ TEST(FrameScript, NamesEveryImageOnceInAscendingOrder) {
     EXPECT_NE(line.find("*/"), std::string::npos);
 
     std::set<int> expected;
-    for (const FrameRun& run : kRuns) {
-        for (int k = 0; k < run.frames; ++k) {
-            expected.insert(run.first_id + k);
-        }
+    for (const FrameImage& image : frame_images()) {
+        expected.insert(image.id);
     }
     std::vector<int> listed;
     while (std::getline(in, line)) {

@@ -1,5 +1,6 @@
-// The catalogue of animations and the frame images: the table itself, the one-time flip of each
-// loaded copy, and the cursors made from opened images.
+// The catalogue of animations and the frame images: the bounds every row keeps, the one-time flip
+// of each loaded copy, and the cursors made from opened images. The rows themselves are pinned,
+// one by one, by the frames test against its own copy of the table.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,40 +42,6 @@ std::vector<uint8_t> Bytes(const BYTE* p) {
 }
 
 }  // namespace
-
-TEST(Catalogue, RowsHoldTheirNamesFramesAndPeriods) {
-    struct Row {
-        int iAnim;
-        const char* name;
-        int idFirstFrame;
-        int nFrames;
-        int nTicksPerFrame;
-    };
-    const Row rows[] = {
-        {0, "(default)", 10000, 1, 1},
-        {1, "Arrow - Animated Knot", 11100, 17, 3},
-        {3, "Arrow - Two Tails", 12800, 1, 99},
-        {12, "Bomb", 11000, 21, 6},
-        {13, "Tetris", 11300, 46, 4},
-        {14, "Pacman", 11400, 20, 1},
-        {22, "Size - Radioactive - N/S", 12100, 3, 1},
-        {31, "Syringe (injects when mouse button pressed)", 13600, 7, 3},
-        {34, "Drill (turns while mouse button pressed)", 13900, 4, 1},
-        {35, "Arrow - Hollow (dashed while mouse button pressed)", 14000, 5, 2},
-        {36, "Arrow - Frosted (dashed while mouse button pressed)", 14100, 5, 2},
-        {37, "Hourglass - Large", 10002, 1, 99},
-    };
-    for (const Row& row : rows) {
-        const ANIMENTRY& entry = AnimTable[row.iAnim];
-        EXPECT_STREQ(entry.lpszName, row.name) << "row " << row.iAnim;
-        EXPECT_EQ(entry.idFirstFrame, row.idFirstFrame) << "row " << row.iAnim;
-        EXPECT_EQ(entry.nFrames, row.nFrames) << "row " << row.iAnim;
-        EXPECT_EQ(entry.nTicksPerFrame, row.nTicksPerFrame) << "row " << row.iAnim;
-    }
-    const uint16_t fallbacks[7] = {10100, 10002, 10001, 12300, 12400, 12500, 12600};
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(FallbackShapeIds[i], fallbacks[i]) << "iStd " << i;
-}
 
 // Every frame the engine can ask for exists as a 326-byte image, no two rows share one, and the
 // program carries no frame that nothing names.

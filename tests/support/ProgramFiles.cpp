@@ -67,4 +67,14 @@ std::optional<std::vector<uint8_t>> ReadSettings(const std::string& dir) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+std::optional<std::vector<int>> ReadSettingsWords(const std::string& dir) {
+    std::optional<std::vector<uint8_t>> bytes = ReadSettings(dir);
+    if (!bytes || bytes->size() != 14)
+        return std::nullopt;
+    std::vector<int> words;
+    for (size_t i = 0; i < 14; i += 2)
+        words.push_back(static_cast<int16_t>((*bytes)[i] | ((*bytes)[i + 1] << 8)));
+    return words;
+}
+
 }  // namespace tavirune::test

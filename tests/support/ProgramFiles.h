@@ -58,5 +58,8 @@ std::vector<uint8_t> SettingsBytes(const std::vector<int>& words);
 void WriteSettings(const std::string& dir, const std::vector<int>& words);
 // dir's settings file byte for byte, or nothing when there is none.
 std::optional<std::vector<uint8_t>> ReadSettings(const std::string& dir);
+// The seven words of dir's settings file, read as signed, or nothing unless the file is there
+// and exactly fourteen bytes long.
+std::optional<std::vector<int>> ReadSettingsWords(const std::string& dir);
 
 }  // namespace tavirune::test

@@ -31,6 +31,11 @@ CursorImage theme_picture(int std_index);
 // XCURSOR_SIZE at it, for this process and the processes it starts.
 void install_test_theme(const std::string& dir);
 
+// How long a test waits for what should follow at once from what it did: long enough for a
+// sanitizer build on a busy machine. A wait returns as soon as its condition holds, so this
+// costs nothing when things go well.
+constexpr std::chrono::seconds kPatience{30};
+
 // Polls cond every few milliseconds until it holds or the time is up.
 bool wait_until(const std::function<bool()>& cond, std::chrono::milliseconds limit);
 

@@ -19,6 +19,7 @@
 
 namespace {
 
+using tavirune::x11test::kPatience;
 using tavirune::x11test::TestDesk;
 using tavirune::x11test::wait_until;
 using tavirune::x11test::XvfbTest;
@@ -119,7 +120,7 @@ protected:
                         window = desk.find_window("TaviRune", "Probe");
                         return window != 0 && desk.viewable(window);
                     },
-                    5s);
+                    kPatience);
                 EXPECT_TRUE(shown) << "the probe window never showed";
                 if (shown)
                     act(desk, window);
@@ -181,7 +182,7 @@ TEST_F(HostWindowsTest, WindowHasItsPropertiesPlaceAndPixels) {
                 XDestroyImage(image);
                 return ok;
             },
-            3s);
+            kPatience);
         EXPECT_TRUE(painted) << "the window's pixels did not reach the server";
     });
 }
@@ -193,13 +194,13 @@ TEST_F(HostWindowsTest, ClicksAndKeysArriveInClientCoordinates) {
         desk.move_pointer(x + 37, y + 18 + 41);
         desk.button(1, true);
         desk.button(1, false);
-        EXPECT_TRUE(wait_until([] { return g_log->click_x >= 0; }, 3s));
+        EXPECT_TRUE(wait_until([] { return g_log->click_x >= 0; }, kPatience));
         EXPECT_EQ(g_log->click_x, 37);
         EXPECT_EQ(g_log->click_y, 41);
 
         desk.key(XK_a, true);
         desk.key(XK_a, false);
-        EXPECT_TRUE(wait_until([] { return g_log->character != 0; }, 3s));
+        EXPECT_TRUE(wait_until([] { return g_log->character != 0; }, kPatience));
         EXPECT_EQ(g_log->key_down, 'A');
         EXPECT_EQ(g_log->character, 'a');
     });
@@ -228,7 +229,7 @@ TEST_F(HostWindowsTest, RightClickOnTheMenuBarAndAltSpaceOpenTheSystemMenu) {
                         XFree(children);
                     return menu != 0;
                 },
-                3s);
+                kPatience);
             return menu;
         };
         const std::function<void()> ways[] = {
@@ -257,7 +258,8 @@ TEST_F(HostWindowsTest, RightClickOnTheMenuBarAndAltSpaceOpenTheSystemMenu) {
             EXPECT_EQ(attributes.y, y + 18);
             desk.key(XK_Escape, true);
             desk.key(XK_Escape, false);
-            EXPECT_TRUE(wait_until([&] { return !desk.viewable(menu); }, 3s)) << "the menu stayed";
+            EXPECT_TRUE(wait_until([&] { return !desk.viewable(menu); }, kPatience))
+                << "the menu stayed";
         }
     });
 }
@@ -270,15 +272,15 @@ TEST_F(HostWindowsTest, FollowsTheWindowManagersRequests) {
         XChangeProperty(desk.display(), window, wm_state, wm_state, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(iconic), 2);
         XSync(desk.display(), False);
-        EXPECT_TRUE(wait_until([] { return g_log->minimised == 1; }, 3s));
+        EXPECT_TRUE(wait_until([] { return g_log->minimised == 1; }, kPatience));
         // With no window manager running, the host itself takes the window off the screen.
-        EXPECT_TRUE(wait_until([&] { return !desk.viewable(window); }, 3s));
+        EXPECT_TRUE(wait_until([&] { return !desk.viewable(window); }, kPatience));
 
         // The task list maps it again.
         int restored = g_log->restored;
         XMapWindow(desk.display(), window);
         XSync(desk.display(), False);
-        EXPECT_TRUE(wait_until([&] { return g_log->restored == restored + 1; }, 3s));
+        EXPECT_TRUE(wait_until([&] { return g_log->restored == restored + 1; }, kPatience));
         EXPECT_EQ(g_log->minimised, 1);
         // The delete request that ends every probe is the third request.
     });
@@ -297,7 +299,7 @@ TEST_F(HostWindowsTest, MessageBoxIsADialogTransientForItsOwner) {
                 box = desk.find_window("TaviRune", "Probe box");
                 return box != 0 && desk.viewable(box);
             },
-            3s));
+            kPatience));
         Window owner = None;
         EXPECT_NE(XGetTransientForHint(desk.display(), box, &owner), 0);
         EXPECT_EQ(owner, window);
@@ -308,9 +310,10 @@ TEST_F(HostWindowsTest, MessageBoxIsADialogTransientForItsOwner) {
         desk.move_pointer(0, 700);
         desk.key(XK_Return, true);
         desk.key(XK_Return, false);
-        EXPECT_TRUE(wait_until([] { return g_log->box_result != -1; }, 3s));
+        EXPECT_TRUE(wait_until([] { return g_log->box_result != -1; }, kPatience));
         EXPECT_EQ(g_log->box_result, IDOK);
-        EXPECT_TRUE(wait_until([&] { return desk.find_window("TaviRune", "Probe box") == 0; }, 3s));
+        EXPECT_TRUE(
+            wait_until([&] { return desk.find_window("TaviRune", "Probe box") == 0; }, kPatience));
     });
 }
 

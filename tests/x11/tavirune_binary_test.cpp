@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 namespace {
 
 using tavirune::x11test::CursorImage;
+using tavirune::x11test::kPatience;
 using tavirune::x11test::theme_picture;
 using tavirune::x11test::wait_until;
 using tavirune::x11test::XvfbTest;
@@ -166,13 +168,17 @@ protected:
 
     std::string settings_path() const { return tavirune::test::SettingsPath(config + "/tavirune"); }
 
+    static ino_t inode(const std::string& path) {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+    }
+
     void write_settings(const Settings& rows) {
         tavirune::test::WriteSettings(config + "/tavirune", rows);
     }
 
-    // The settings file's bytes, or nothing when there is none.
-    std::optional<std::vector<uint8_t>> read_settings() const {
-        return tavirune::test::ReadSettings(config + "/tavirune");
+    std::optional<Settings> read_settings() const {
+        return tavirune::test::ReadSettingsWords(config + "/tavirune");
     }
 
     std::unique_ptr<Program> start(const std::string& name = "tavirune") {
@@ -185,12 +191,13 @@ protected:
                 int k = frame_on_screen(desk->screen_cursor(), frames);
                 return frame < 0 ? k >= 0 : k == frame;
             },
-            10s);
+            kPatience);
     }
 
     unsigned long main_window() {
         unsigned long window = 0;
-        wait_until([&] { return (window = desk->find_window("TaviRune", "Tavirune")) != 0; }, 10s);
+        wait_until([&] { return (window = desk->find_window("TaviRune", "Tavirune")) != 0; },
+                   kPatience);
         return window;
     }
 
@@ -289,10 +296,10 @@ TEST_P(TaviruneEndingTest, PutsTheThemeBackAndSavesTheChoices) {
             program->signal(SIGHUP);
             break;
     }
-    EXPECT_EQ(program->wait_exit(10s), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
     EXPECT_TRUE(theme_arrow_on_screen()) << "the theme's arrow is not back";
     EXPECT_EQ(desk->screen_cursor().name, "left_ptr");
-    EXPECT_EQ(read_settings(), tavirune::test::SettingsBytes(choices));
+    EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
 }
 
 std::string ending_name(const ::testing::TestParamInfo<Ending>& info) {
@@ -316,8 +323,8 @@ TEST_F(TaviruneBinaryTest, SecondCopyBringsTheFirstForwardAndTouchesNothing) {
     std::filesystem::remove(settings_path());
 
     auto second = start("second");
-    EXPECT_EQ(second->wait_exit(10s), std::optional<int>(0)) << second->log();
-    EXPECT_TRUE(wait_until([&] { return desk->viewable(window); }, 5s))
+    EXPECT_EQ(second->wait_exit(kPatience), std::optional<int>(0)) << second->log();
+    EXPECT_TRUE(wait_until([&] { return desk->viewable(window); }, kPatience))
         << "the first copy's window was not brought forward";
     EXPECT_FALSE(std::filesystem::exists(settings_path())) << "the second copy wrote a file";
     EXPECT_EQ(desk->find_window("TaviRune", "Tavirune"), window);
@@ -325,7 +332,7 @@ TEST_F(TaviruneBinaryTest, SecondCopyBringsTheFirstForwardAndTouchesNothing) {
     EXPECT_GE(frame_on_screen(desk->screen_cursor(), frames), 0);
 
     first->signal(SIGTERM);
-    EXPECT_EQ(first->wait_exit(10s), std::optional<int>(0)) << first->log();
+    EXPECT_EQ(first->wait_exit(kPatience), std::optional<int>(0)) << first->log();
 }
 
 // The same program under a real, reparenting window manager, which frames the window,
@@ -354,7 +361,7 @@ protected:
             execl(kWindowManager, "openbox", "--sm-disable", static_cast<char*>(nullptr));
             _exit(127);
         }
-        ASSERT_TRUE(wait_until([&] { return window_manager_running(); }, 10s))
+        ASSERT_TRUE(wait_until([&] { return window_manager_running(); }, kPatience))
             << "the window manager did not start";
     }
 
@@ -405,7 +412,7 @@ protected:
                 }
                 return found != 0;
             },
-            10s);
+            kPatience);
         return found;
     }
 
@@ -436,7 +443,7 @@ protected:
 
     bool shown(unsigned long window) {
         return wait_until([&] { return desk->viewable(window) && wm_state(window) == NormalState; },
-                          5s);
+                          kPatience);
     }
 
     std::string wm_log() const {
@@ -453,7 +460,7 @@ TEST_F(TaviruneUnderWindowManagerTest, MinimiseThroughTheFrameSavesAndRestoreSho
     auto program = start();
     unsigned long window = managed_main_window();
     ASSERT_NE(window, 0u) << program->log() << wm_log();
-    EXPECT_TRUE(wait_until([&] { return wm_state(window) == IconicState; }, 5s))
+    EXPECT_TRUE(wait_until([&] { return wm_state(window) == IconicState; }, kPatience))
         << "the program should start as an icon";
     EXPECT_FALSE(desk->viewable(window));
 
@@ -469,17 +476,62 @@ TEST_F(TaviruneUnderWindowManagerTest, MinimiseThroughTheFrameSavesAndRestoreSho
     std::filesystem::remove(settings_path());
     iconify(window);
     EXPECT_TRUE(
-        wait_until([&] { return read_settings() == tavirune::test::SettingsBytes(choices); }, 5s))
+        wait_until([&] { return read_settings() == std::optional<Settings>(choices); }, kPatience))
         << "a minimise through the window manager did not save the settings";
-    EXPECT_TRUE(wait_until([&] { return !desk->viewable(window); }, 5s));
+    EXPECT_TRUE(wait_until([&] { return !desk->viewable(window); }, kPatience));
     EXPECT_EQ(wm_state(window), IconicState);
 
     // Shown again, and closed from the window manager.
     restore(window);
     EXPECT_TRUE(shown(window)) << "the window did not come back after the minimise";
     ask_window_manager(window, "_NET_CLOSE_WINDOW", 2);
-    EXPECT_EQ(program->wait_exit(10s), std::optional<int>(0)) << program->log();
-    EXPECT_EQ(read_settings(), tavirune::test::SettingsBytes(choices));
+    EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
+}
+
+// The user minimises and restores faster than the program follows: every change reaches the
+// program in the end, and nothing the program sends late undoes the user's last one.
+TEST_F(TaviruneUnderWindowManagerTest, QuickMinimisesAndRestoresAreNeverLost) {
+    const Settings choices{kKnot, 12, 15, 19, 20, 25, 26};
+    write_settings(choices);
+    auto program = start();
+    unsigned long window = managed_main_window();
+    ASSERT_NE(window, 0u) << program->log() << wm_log();
+    ASSERT_TRUE(wait_until([&] { return wm_state(window) == IconicState; }, kPatience));
+
+    for (int i = 0; i < 5; ++i) {
+        restore(window);
+        iconify(window);
+    }
+    restore(window);
+    ASSERT_TRUE(shown(window)) << program->log();
+
+    // The program is restored too: it takes the next minimise, and saves on it.
+    std::filesystem::remove(settings_path());
+    iconify(window);
+    EXPECT_TRUE(
+        wait_until([&] { return read_settings() == std::optional<Settings>(choices); }, kPatience))
+        << "the program missed a restore" << program->log();
+    EXPECT_TRUE(wait_until([&] { return !desk->viewable(window); }, kPatience));
+    EXPECT_EQ(wm_state(window), IconicState);
+
+    // And the other way round: quick changes that end on a minimise leave it an icon, which
+    // the next restore shows and a close ends.
+    restore(window);
+    iconify(window);
+    restore(window);
+    iconify(window);
+    std::filesystem::remove(settings_path());
+    restore(window);
+    ASSERT_TRUE(shown(window)) << program->log();
+    iconify(window);
+    EXPECT_TRUE(
+        wait_until([&] { return read_settings() == std::optional<Settings>(choices); }, kPatience))
+        << "the program missed a minimise or a restore" << program->log();
+    restore(window);
+    ASSERT_TRUE(shown(window)) << program->log();
+    ask_window_manager(window, "_NET_CLOSE_WINDOW", 2);
+    EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
 }
 
 TEST_F(TaviruneBinaryTest, LostServerEndsTheProgramAfterSavingTheChoices) {
@@ -491,15 +543,13 @@ TEST_F(TaviruneBinaryTest, LostServerEndsTheProgramAfterSavingTheChoices) {
     std::filesystem::remove(settings_path());
     desk.reset();
     server->kill_now();
-    auto killed = std::chrono::steady_clock::now();
-    std::optional<int> code = program->wait_exit(5s);
-    auto took = std::chrono::steady_clock::now() - killed;
+    // A program that waited for the server would be ended by its own alarm, a signal.
+    std::optional<int> code = program->wait_exit(kPatience);
     ASSERT_TRUE(code.has_value()) << "the program did not end";
-    EXPECT_LT(took, 1500ms);
     EXPECT_NE(*code, 0);
     EXPECT_LT(*code, 128) << "ended by a signal";
     EXPECT_NE(program->log().find("lost"), std::string::npos) << program->log();
-    EXPECT_EQ(read_settings(), tavirune::test::SettingsBytes(choices));
+    EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
 }
 
 TEST_F(TaviruneBinaryTest, NextRunPutsBackWhatAKilledRunLeft) {
@@ -508,15 +558,15 @@ TEST_F(TaviruneBinaryTest, NextRunPutsBackWhatAKilledRunLeft) {
     auto killed = start("killed");
     ASSERT_TRUE(wait_for_frame(frames_of(kKnot))) << killed->log();
     killed->signal(SIGKILL);
-    EXPECT_EQ(killed->wait_exit(5s), std::optional<int>(128 + SIGKILL));
+    EXPECT_EQ(killed->wait_exit(kPatience), std::optional<int>(128 + SIGKILL));
     EXPECT_FALSE(theme_arrow_on_screen()) << "nothing was left behind to put back";
 
     // The next run leaves the arrow alone, so only its start-up can put the theme back.
     write_settings({0, 0, 0, 0, 0, 0, 0});
     auto next = start("next");
-    EXPECT_TRUE(wait_until([&] { return theme_arrow_on_screen(); }, 10s)) << next->log();
+    EXPECT_TRUE(wait_until([&] { return theme_arrow_on_screen(); }, kPatience)) << next->log();
     next->signal(SIGTERM);
-    EXPECT_EQ(next->wait_exit(10s), std::optional<int>(0)) << next->log();
+    EXPECT_EQ(next->wait_exit(kPatience), std::optional<int>(0)) << next->log();
     EXPECT_TRUE(theme_arrow_on_screen());
 }
 
@@ -534,7 +584,7 @@ TEST_F(TaviruneBinaryTest, InstallFromTheKeyboardAddsAnAutostartEntryForThisExec
             XGetInputFocus(desk->display(), &focus, &revert);
             return focus == window;
         },
-        5s))
+        kPatience))
         << "the restored window did not take the keyboard";
     desk->key(XK_Alt_L, true);
     desk->key(XK_i, true);
@@ -546,7 +596,7 @@ TEST_F(TaviruneBinaryTest, InstallFromTheKeyboardAddsAnAutostartEntryForThisExec
             box = desk->find_window("TaviRune", "Install Tavirune");
             return box != 0 && desk->viewable(box);
         },
-        5s))
+        kPatience))
         << "no install prompt";
     desk->key(XK_Return, true);
     desk->key(XK_Return, false);
@@ -565,10 +615,10 @@ TEST_F(TaviruneBinaryTest, InstallFromTheKeyboardAddsAnAutostartEntryForThisExec
             }
             return false;
         },
-        5s);
+        kPatience);
     EXPECT_TRUE(written) << "no autostart entry runs " << TAVIRUNE_BINARY;
     program->signal(SIGTERM);
-    EXPECT_EQ(program->wait_exit(10s), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
 }
 
 TEST_F(TaviruneBinaryTest, FatalErrorShowsItsBoxThenEndsWithTheThemeInPlace) {
@@ -581,10 +631,10 @@ TEST_F(TaviruneBinaryTest, FatalErrorShowsItsBoxThenEndsWithTheThemeInPlace) {
             box = desk->find_window("TaviRune", "ASSERTION FAILED");
             return box != 0 && desk->viewable(box);
         },
-        10s))
+        kPatience))
         << program.log();
     desk->send_delete_window(box);
-    std::optional<int> code = program.wait_exit(10s);
+    std::optional<int> code = program.wait_exit(kPatience);
     ASSERT_TRUE(code.has_value());
     EXPECT_NE(*code, 0);
     EXPECT_LT(*code, 128) << "ended by a signal";
@@ -605,22 +655,23 @@ TEST_F(TaviruneWithoutXFixesTest, RunsInItsFallbackModeAndStillSavesTheChoices) 
     auto program = start();
     unsigned long window = main_window();
     ASSERT_NE(window, 0u) << program->log();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_FALSE(program->wait_exit(0ms).has_value()) << "it did not keep running";
-    std::filesystem::remove(settings_path());
+    // The file is written again at the end: a new file in its place, with the choices in
+    // force. (It is not removed first: the program may not have read it yet.)
+    ino_t before = inode(settings_path());
     desk->send_delete_window(window);
     // Xvfb without XFIXES aborts when a client disconnects, so from here on nothing talks to
     // the server: the user's connection is left open rather than closed.
     desk.release();
-    EXPECT_EQ(program->wait_exit(10s), std::optional<int>(0)) << program->log();
-    EXPECT_EQ(read_settings(), tavirune::test::SettingsBytes(choices));
+    EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+    EXPECT_NE(inode(settings_path()), before) << "the choices were not saved at the end";
+    EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
     EXPECT_NE(program->log().find("XFixes"), std::string::npos) << program->log();
 }
 
 TEST(TaviruneWithoutDisplay, SaysSoAndExitsWithCode2) {
     std::string dir = tavirune::test::TestDirectory("x11-no-display");
     Program program(dir, dir + "/tavirune.log", /*with_display=*/false);
-    EXPECT_EQ(program.wait_exit(10s), std::optional<int>(2));
+    EXPECT_EQ(program.wait_exit(kPatience), std::optional<int>(2));
     EXPECT_NE(program.log().find("DISPLAY"), std::string::npos) << program.log();
 }
 

@@ -1,20 +1,22 @@
-// The animations the program offers: names, frame ids, counts, speeds and hot spots.
+// The animations whose pictures the generator makes. Names, frame ids, counts and speeds are the
+// program's own table (engine/catalogue.h); what the generator adds to each row is its art: how
+// the frames are drawn and where their hot spots are.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "cursor_file.h"
+#include "drawing.h"
 
 namespace framegen {
 
-struct CatalogueRow {
-    std::string_view name;
+// The pictures of one run of frame images, found by the id of its first frame.
+struct Art {
     std::uint16_t first_id;
-    int frame_count;
-    int ticks_per_frame;
     HotSpot hot;
+    Frames (*draw)();
     // A hot spot that takes over from frame `later_from` on (the bomb's burst); 0 when none.
     int later_from = 0;
     HotSpot later_hot = {};
@@ -24,11 +26,20 @@ struct CatalogueRow {
     }
 };
 
-constexpr int kCatalogueSize = 38;
-extern const std::array<CatalogueRow, kCatalogueSize> kCatalogue;
+// A row of the program's catalogue with the art that draws it.
+struct CatalogueRow {
+    std::string_view name;
+    std::uint16_t first_id;
+    int frame_count;
+    const Art* art;
+};
 
-// The I-beam's stand-in picture is a frame resource of its own that belongs to no row.
-constexpr std::uint16_t kIBeamFallbackId = 10001;
-constexpr HotSpot kIBeamFallbackHot = {0, 0};
+// The program's catalogue, row by row in its order. Throws std::logic_error when a row has no
+// art, or when some art belongs to no row.
+std::vector<CatalogueRow> catalogue();
+
+// The art of the fallback pictures that are no frame of any row (the I-beam's), in the order
+// of the program's fallback table. Throws std::logic_error when one of them has no art.
+std::vector<const Art*> fallbacks_outside_rows();
 
 }  // namespace framegen

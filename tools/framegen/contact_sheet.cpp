@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -237,17 +238,25 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string res_dir = argv[1];
-    // A part of the sheet, by row position (38 is the I-beam stand-in), for a closer look.
-    const int first_row = argc == 5 ? std::atoi(argv[3]) : 0;
-    const int last_row = argc == 5 ? std::atoi(argv[4]) : framegen::kCatalogueSize;
-
     std::vector<SheetRow> rows;
-    for (size_t i = 0; i < framegen::kCatalogue.size(); ++i) {
-        const framegen::CatalogueRow& r = framegen::kCatalogue[i];
-        rows.push_back(
-            {std::to_string(i) + "   " + std::string(r.name), r.first_id, r.frame_count});
+    try {
+        const std::vector<framegen::CatalogueRow> catalogue = framegen::catalogue();
+        for (size_t i = 0; i < catalogue.size(); ++i) {
+            const framegen::CatalogueRow& r = catalogue[i];
+            rows.push_back(
+                {std::to_string(i) + "   " + std::string(r.name), r.first_id, r.frame_count});
+        }
+        for (const framegen::Art* art : framegen::fallbacks_outside_rows()) {
+            rows.push_back({"Fallback picture (no catalogue row)", art->first_id, 1});
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
     }
-    rows.push_back({"I-beam stand-in (no catalogue row)", framegen::kIBeamFallbackId, 1});
+    // A part of the sheet, by row position (the fallback pictures follow the catalogue's rows),
+    // for a closer look.
+    const int first_row = argc == 5 ? std::atoi(argv[3]) : 0;
+    const int last_row = argc == 5 ? std::atoi(argv[4]) : int(rows.size()) - 1;
     rows = std::vector<SheetRow>(rows.begin() + std::clamp(first_row, 0, int(rows.size())),
                                  rows.begin() + std::clamp(last_row + 1, 0, int(rows.size())));
 

@@ -13,89 +13,6 @@ namespace framegen {
 
 namespace {
 
-Frames draw_by_first_id(std::uint16_t first_id) {
-    switch (first_id) {
-        case 10000:
-            return {plain_arrow(1, 0)};
-        case 11100:
-            return knot_arrow_frames();
-        case 11200:
-            return {knot_arrow_still()};
-        case 12800:
-            return {two_tails_arrow()};
-        case 11500:
-            return dash_arrow_frames();
-        case 10100:
-            return {large_arrow_picture()};
-        case 11600:
-            return {large_hollow_arrow()};
-        case 13500:
-            return {large_frosted_arrow()};
-        case 11900:
-            return large_hollow_radioactive_frames();
-        case 11800:
-            return large_radioactive_frames();
-        case 10300:
-            return radioactive_arrow_frames();
-        case 10600:
-            return radioactive_hourglass_frames();
-        case 11000:
-            return bomb_frames();
-        case 11300:
-            return tetris_frames();
-        case 11400:
-            return pacman_frames();
-        case 12300:
-            return {large_sizing(0.0, {16.5, 16.5})};
-        case 12400:
-            return {large_sizing(90.0, {15.5, 15.5})};
-        case 12500:
-            return {large_sizing(45.0, {15.5, 15.5})};
-        case 12600:
-            return {large_sizing(-45.0, {15.5, 15.5})};
-        case 12200:
-            return rotating_sizing_frames(0.0);
-        case 12700:
-            return rotating_sizing_frames(90.0);
-        case 12000:
-            return radioactive_sizing_frames(0.0, 6);
-        case 12100:
-            return radioactive_sizing_frames(90.0, 3);
-        case 10400:
-            return pulsating_sizing_frames(0.0);
-        case 10500:
-            return pulsating_sizing_frames(90.0);
-        case 10700:
-            return pulsating_sizing_frames(45.0);
-        case 10800:
-            return pulsating_sizing_frames(-45.0);
-        case 13000:
-            return flowing_sizing_frames(0.0, {16.5, 16.5});
-        case 13200:
-            return flowing_sizing_frames(90.0, {15.5, 15.5});
-        case 13300:
-            return flowing_sizing_frames(45.0, {15.5, 15.5});
-        case 13400:
-            return flowing_sizing_frames(-45.0, {15.5, 15.5});
-        case 13600:
-            return syringe_frames();
-        case 13700:
-            return {lightning_bolt()};
-        case 13800:
-            return {pencil()};
-        case 13900:
-            return drill_frames();
-        case 14000:
-            return hollow_arrow_frames();
-        case 14100:
-            return frosted_arrow_frames();
-        case 10002:
-            return {large_hourglass()};
-        default:
-            throw std::logic_error("no drawing for frame " + std::to_string(first_id));
-    }
-}
-
 // A row that breaks the rules every frame image must keep is a drawing bug: stop at once.
 void check_row(const CatalogueRow& row, const Frames& frames) {
     const std::string name(row.name);
@@ -115,14 +32,11 @@ void check_row(const CatalogueRow& row, const Frames& frames) {
 }  // namespace
 
 std::vector<Canvas> draw_row(const CatalogueRow& row) {
-    Frames frames = draw_by_first_id(row.first_id);
+    Frames frames = row.art->draw();
     check_row(row, frames);
     return frames;
 }
 
-Canvas draw_ibeam_fallback() {
-    return ibeam();
-}
 Canvas draw_program_icon() {
     return program_icon();
 }
@@ -132,13 +46,20 @@ Canvas draw_refresh_cursor() {
 
 std::vector<OutputFile> generate_resources() {
     std::map<int, std::vector<std::uint8_t>> images;
-    for (const CatalogueRow& row : kCatalogue) {
+    for (const CatalogueRow& row : catalogue()) {
         const Frames frames = draw_row(row);
         for (int k = 0; k < row.frame_count; ++k) {
-            images[row.first_id + k] = encode_cursor(frames[k], row.hot_of(k));
+            images[row.first_id + k] = encode_cursor(frames[k], row.art->hot_of(k));
         }
     }
-    images[kIBeamFallbackId] = encode_cursor(draw_ibeam_fallback(), kIBeamFallbackHot);
+    for (const Art* art : fallbacks_outside_rows()) {
+        const Frames frames = art->draw();
+        if (frames.size() != 1) {
+            throw std::logic_error("fallback picture " + std::to_string(art->first_id) +
+                                   " is not one frame");
+        }
+        images[art->first_id] = encode_cursor(frames[0], art->hot);
+    }
 
     std::vector<OutputFile> files;
     std::string script =

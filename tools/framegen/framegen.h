@@ -15,8 +15,7 @@ namespace framegen {
 // Every frame of a row, frame k at index k, drawn anew on each call.
 std::vector<Canvas> draw_row(const CatalogueRow& row);
 
-// The I-beam's stand-in, the program's icon and the program's own arrow (cursor 9999).
-Canvas draw_ibeam_fallback();
+// The program's icon and the program's own arrow (cursor 9999).
 Canvas draw_program_icon();
 Canvas draw_refresh_cursor();
 
@@ -25,7 +24,8 @@ struct OutputFile {
     std::vector<std::uint8_t> bytes;
 };
 
-// All the generated files, in a fixed order: the frame images by id, the frame script, the icon
+// All the generated files, in a fixed order: the frame images by id (every frame of every
+// catalogue row and the fallback pictures that are no frame of a row), the frame script, the icon
 // and the refresh cursor.
 std::vector<OutputFile> generate_resources();
 
