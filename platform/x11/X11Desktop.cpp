@@ -65,8 +65,9 @@ uint64_t monotonic_ns() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-// After the connection is lost the program gets this long to save and end.
-constexpr unsigned kLostConnectionGraceSeconds = 3;
+// After the connection is lost the program gets this long to save and end; only a program
+// stuck on the dead connection needs it, so it is generous to a slow, busy machine.
+constexpr unsigned kLostConnectionGraceSeconds = 10;
 
 }  // namespace
 
@@ -132,6 +133,8 @@ void X11Desktop::finish() {
     if (m_connection->alive())
         XSync(m_connection->display(), False);
     m_connection.reset();
+    // Nothing waits on the server any more: the rest of the ending needs no deadline.
+    alarm(0);
 }
 
 bool X11Desktop::connection_lost() const {
