@@ -11,9 +11,6 @@
 #include <iterator>
 
 #include "engine/catalogue.h"
-#include "platform/user/Cursors.h"
-
-#include <gtest/gtest.h>
 
 namespace tavirune::x11test {
 
@@ -87,39 +84,10 @@ std::string Program::output() const {
     return file_text(m_log + ".out");
 }
 
-void write_choices(const std::string& config_home, const Choices& rows) {
-    std::ofstream out(config_home + "/tavirune/TAVIRUNE.DAT", std::ios::binary);
-    for (int16_t row : rows) {
-        char bytes[2] = {static_cast<char>(row & 0xFF), static_cast<char>((row >> 8) & 0xFF)};
-        out.write(bytes, 2);
-    }
-}
-
-std::optional<Choices> read_choices(const std::string& config_home) {
-    std::ifstream in(config_home + "/tavirune/TAVIRUNE.DAT", std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (bytes.size() != 14)
-        return std::nullopt;
-    Choices rows{};
-    for (int i = 0; i < 7; ++i)
-        rows[static_cast<size_t>(i)] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    return rows;
-}
-
 std::vector<Frame> frames_of(int row) {
     std::vector<Frame> frames;
-    for (int k = 0; k < AnimTable[row].nFrames; ++k) {
-        int id = AnimTable[row].idFirstFrame + k;
-        std::ifstream in(
-            std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" + std::to_string(id) + ".cur",
-            std::ios::binary);
-        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-        platform::user::CursorPicture picture;
-        EXPECT_TRUE(platform::user::parse_cursor_file(data.data(), data.size(), &picture)) << id;
-        frames.push_back(Frame{picture.hot_x, picture.hot_y, picture.and_mask, picture.xor_mask});
-    }
+    for (int k = 0; k < AnimTable[row].nFrames; ++k)
+        frames.push_back(tavirune::test::ReadFramePicture(AnimTable[row].idFirstFrame + k));
     return frames;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ProgramFiles.h"
 #include "tests/x11/TestDesk.h"
 
 namespace tavirune::x11test {
@@ -39,17 +40,8 @@ private:
     std::string m_log;
 };
 
-// The seven catalogue rows of a settings file, and the file in a config folder's tavirune/.
-using Choices = std::array<int16_t, 7>;
-void write_choices(const std::string& config_home, const Choices& rows);
-// Nothing unless the file holds exactly 14 bytes.
-std::optional<Choices> read_choices(const std::string& config_home);
-
-// A frame image of the program: hot spot and masks, top row first.
-struct Frame {
-    int hot_x = 0, hot_y = 0;
-    std::array<uint8_t, 128> and_mask{}, xor_mask{};
-};
+// A frame picture of the program, top row first.
+using Frame = tavirune::test::FramePicture;
 
 // The frames of a catalogue row, from res/frames.
 std::vector<Frame> frames_of(int row);

@@ -38,9 +38,7 @@ using tavirune::x11test::Program;
 using tavirune::x11test::shows;
 using tavirune::x11test::theme_picture;
 using tavirune::x11test::wait_until;
-using tavirune::x11test::write_choices;
 using tavirune::x11test::XvfbTest;
-using Choices = tavirune::x11test::Choices;
 
 constexpr int kBomb = 12;     // 21 frames, 6 ticks; the hot spot moves at frame 16
 constexpr int kTetris = 13;   // 46 frames, the longest row
@@ -114,8 +112,8 @@ protected:
 };
 
 TEST_F(ThemeExportTest, EveryNameReadsBackWithItsFramesDelaysAndHotSpots) {
-    const Choices choices{kBomb, kTetris, 0, kSyringe, kRadioactiveNS, 0, kDrill};
-    write_choices(config, choices);
+    const std::vector<int> choices{kBomb, kTetris, 0, kSyringe, kRadioactiveNS, 0, kDrill};
+    tavirune::test::WriteSettings(config + "/tavirune", choices);
     // Under the test theme's folder, which XCURSOR_PATH names.
     std::string theme = dir + "/icons/Exported";
     ASSERT_EQ(export_to(theme), std::optional<int>(0)) << program->log();
@@ -169,7 +167,7 @@ TEST_F(ThemeExportTest, EveryNameReadsBackWithItsFramesDelaysAndHotSpots) {
 }
 
 TEST_F(ThemeExportTest, AFolderThatCannotBeWrittenIsRefusedWithExitCode1) {
-    write_choices(config, {kBomb, 0, 0, 0, 0, 0, 0});
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
     std::string file = dir + "/not-a-folder";
     std::ofstream(file) << "x";
     EXPECT_EQ(export_to(file), std::optional<int>(1));
@@ -229,6 +227,9 @@ protected:
             close(m_session_input);
         if (m_session > 0)
             waitpid(m_session, nullptr, 0);
+        for (const char* name :
+             {"WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"})
+            unsetenv(name);
         XvfbTest::TearDown();
     }
 
@@ -310,7 +311,7 @@ bool file_shows_row(const std::string& file, int row) {
 
 TEST_F(GnomeThemeTest, ASetThemeComesBackAfterTermAndAChangeOfChoiceIsANewTheme) {
     gsettings_set("DMZ-Black");
-    write_choices(config, {kBomb, 0, 0, 0, 0, 0, 0});
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
     auto program = start();
     std::string first = wait_for_our_theme();
     ASSERT_FALSE(first.empty()) << program->log();
@@ -350,7 +351,7 @@ TEST_F(GnomeThemeTest, ASetThemeComesBackAfterTermAndAChangeOfChoiceIsANewTheme)
     EXPECT_EQ(dconf_read(), "'DMZ-Black'\n");
     EXPECT_TRUE(our_folders().empty());
     EXPECT_FALSE(fs::exists(record()));
-    std::optional<Choices> saved = tavirune::x11test::read_choices(config);
+    std::optional<std::vector<int>> saved = tavirune::test::ReadSettingsWords(config + "/tavirune");
     ASSERT_TRUE(saved);
     EXPECT_NE((*saved)[0], kBomb);
     for (int i = 0; i < 7; ++i) {
@@ -366,7 +367,7 @@ TEST_F(GnomeThemeTest, ASetThemeComesBackAfterTermAndAChangeOfChoiceIsANewTheme)
 TEST_F(GnomeThemeTest, AnUnsetThemeIsResetAfterAClose) {
     ASSERT_EQ(dconf_read(), "");
     std::string standard = gsettings_get();
-    write_choices(config, {0, kTetris, 0, 0, 0, 0, 0});
+    tavirune::test::WriteSettings(config + "/tavirune", {0, kTetris, 0, 0, 0, 0, 0});
     auto program = start();
     std::string name = wait_for_our_theme();
     ASSERT_FALSE(name.empty()) << program->log();
@@ -388,7 +389,7 @@ TEST_F(GnomeThemeTest, AnUnsetThemeIsResetAfterAClose) {
 
 TEST_F(GnomeThemeTest, AKilledRunIsPutBackByTheNextStart) {
     gsettings_set("DMZ-White");
-    write_choices(config, {kBomb, 0, 0, 0, 0, 0, 0});
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
     auto killed = start("killed");
     std::string left = wait_for_our_theme();
     ASSERT_FALSE(left.empty()) << killed->log();

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 
 #include "engine/catalogue.h"
 #include "platform/user/Cursors.h"
+#include "tests/support/ProgramFiles.h"
 #include "tests/x11/ProgramKit.h"
 #include "tests/x11/XvfbFixture.h"
 
@@ -41,7 +41,7 @@ using namespace std::chrono_literals;
 constexpr int kKnot = 1;    // "Arrow - Animated Knot": 17 frames, 3 ticks each
 constexpr int kDrill = 34;  // "Drill (turns while mouse button pressed)": 4 frames, 1 tick
 
-using Settings = tavirune::x11test::Choices;
+using Settings = std::vector<int>;
 
 struct FrameRun {
     int frame;
@@ -78,17 +78,19 @@ protected:
         theme_arrow = theme_picture(platform::user::kArrow);
     }
 
-    std::string settings_path() const { return config + "/tavirune/TAVIRUNE.DAT"; }
+    std::string settings_path() const { return tavirune::test::SettingsPath(config + "/tavirune"); }
 
     static ino_t inode(const std::string& path) {
         struct stat info {};
         return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
     }
 
-    void write_settings(const Settings& rows) { tavirune::x11test::write_choices(config, rows); }
+    void write_settings(const Settings& rows) {
+        tavirune::test::WriteSettings(config + "/tavirune", rows);
+    }
 
     std::optional<Settings> read_settings() const {
-        return tavirune::x11test::read_choices(config);
+        return tavirune::test::ReadSettingsWords(config + "/tavirune");
     }
 
     std::unique_ptr<Program> start(const std::string& name = "tavirune") {
