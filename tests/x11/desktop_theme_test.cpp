@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -410,6 +411,37 @@ TEST_F(GnomeThemeTest, AKilledRunIsPutBackByTheNextStart) {
     EXPECT_EQ(dconf_read(), "'DMZ-White'\n");
     EXPECT_TRUE(our_folders().empty());
     EXPECT_FALSE(fs::exists(record()));
+}
+
+// --- A desktop Tavirune does not know ----------------------------------------------------
+
+class UnknownDesktopThemeTest : public ThemeExportTest {
+protected:
+    void TearDown() override {
+        for (const char* name : {"WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP"})
+            unsetenv(name);
+        ThemeExportTest::TearDown();
+    }
+};
+
+TEST_F(UnknownDesktopThemeTest, GetsTheThemeAndOneLineOnHowToChooseIt) {
+    setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+    setenv("XDG_CURRENT_DESKTOP", "Elsewhere", 1);
+    unsetenv("SWAYSOCK");
+    unsetenv("HYPRLAND_INSTANCE_SIGNATURE");
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    Program running(config, dir + "/tavirune.log");
+    std::string theme = config + "/data/icons/Tavirune";
+    ASSERT_TRUE(
+        wait_until([&] { return running.output().find(theme) != std::string::npos; }, kPatience))
+        << running.log();
+    std::string said = running.output();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("\"Tavirune\""), std::string::npos) << said;
+    EXPECT_TRUE(file_shows_row(theme + "/cursors/left_ptr", kBomb));
+    running.signal(SIGTERM);
+    ASSERT_EQ(running.wait_exit(kPatience), std::optional<int>(0)) << running.log();
+    EXPECT_FALSE(fs::exists(theme));
 }
 
 }  // namespace
