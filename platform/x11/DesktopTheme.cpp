@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "engine/catalogue.h"
@@ -45,24 +46,30 @@ std::optional<GSettingsKey> gsettings_key(ThemeDesktop desktop) {
     }
 }
 
-const char* desktop_tool(ThemeDesktop desktop) {
-    switch (desktop) {
-        case ThemeDesktop::kGnome:
-        case ThemeDesktop::kCinnamon:
-        case ThemeDesktop::kMate:
-            return "gsettings";
-        case ThemeDesktop::kKde:
-            return "plasma-apply-cursortheme";
-        case ThemeDesktop::kXfce:
-            return "xfconf-query";
-        case ThemeDesktop::kSway:
-            return "swaymsg";
-        case ThemeDesktop::kHyprland:
-            return "hyprctl";
-        case ThemeDesktop::kUnknown:
-            break;
+// Each desktop's name in the record and the tool that changes its theme.
+struct DesktopInfo {
+    ThemeDesktop desktop;
+    const char* name;
+    const char* tool;
+};
+
+constexpr DesktopInfo kDesktops[] = {
+    {ThemeDesktop::kGnome, "gnome", "gsettings"},
+    {ThemeDesktop::kCinnamon, "cinnamon", "gsettings"},
+    {ThemeDesktop::kMate, "mate", "gsettings"},
+    {ThemeDesktop::kKde, "kde", "plasma-apply-cursortheme"},
+    {ThemeDesktop::kXfce, "xfce", "xfconf-query"},
+    {ThemeDesktop::kSway, "sway", "swaymsg"},
+    {ThemeDesktop::kHyprland, "hyprland", "hyprctl"},
+    {ThemeDesktop::kUnknown, "unknown", nullptr},
+};
+
+const DesktopInfo& desktop_info(ThemeDesktop desktop) {
+    for (const DesktopInfo& info : kDesktops) {
+        if (info.desktop == desktop)
+            return info;
     }
-    return nullptr;
+    return kDesktops[std::size(kDesktops) - 1];
 }
 
 std::string trim(const std::string& text) {
@@ -209,30 +216,12 @@ ThemeDesktop detect_theme_desktop() {
         else if (hyprland != nullptr && hyprland[0] != '\0')
             found = ThemeDesktop::kHyprland;
     }
-    const char* tool = desktop_tool(found);
+    const char* tool = desktop_info(found).tool;
     return tool != nullptr && tool_on_path(tool) ? found : ThemeDesktop::kUnknown;
 }
 
 const char* theme_desktop_name(ThemeDesktop desktop) {
-    switch (desktop) {
-        case ThemeDesktop::kGnome:
-            return "gnome";
-        case ThemeDesktop::kCinnamon:
-            return "cinnamon";
-        case ThemeDesktop::kMate:
-            return "mate";
-        case ThemeDesktop::kKde:
-            return "kde";
-        case ThemeDesktop::kXfce:
-            return "xfce";
-        case ThemeDesktop::kSway:
-            return "sway";
-        case ThemeDesktop::kHyprland:
-            return "hyprland";
-        case ThemeDesktop::kUnknown:
-            break;
-    }
-    return "unknown";
+    return desktop_info(desktop).name;
 }
 
 DesktopTheme::DesktopTheme(ThemeDesktop desktop, std::string settings_dir, std::string icons_dir)
@@ -282,12 +271,9 @@ void DesktopTheme::recover() {
         std::string word = line.substr(0, space);
         std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
         if (word == "desktop") {
-            for (ThemeDesktop d :
-                 {ThemeDesktop::kGnome, ThemeDesktop::kCinnamon, ThemeDesktop::kMate,
-                  ThemeDesktop::kKde, ThemeDesktop::kXfce, ThemeDesktop::kSway,
-                  ThemeDesktop::kHyprland, ThemeDesktop::kUnknown}) {
-                if (rest == theme_desktop_name(d))
-                    desktop = d;
+            for (const DesktopInfo& info : kDesktops) {
+                if (rest == info.name)
+                    desktop = info.desktop;
             }
         } else if (word == "set") {
             before.set = true;

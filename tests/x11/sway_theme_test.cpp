@@ -51,6 +51,19 @@ void write_text(const std::string& path, const std::string& text) {
     chmod(path.c_str(), 0644);
 }
 
+// The start of a command line that runs a program as the unprivileged user with only these
+// variables.
+std::vector<std::string> as_nobody(const std::vector<std::string>& environment) {
+    std::vector<std::string> argv = {"setpriv",
+                                     "--reuid=" + std::to_string(kNobody),
+                                     "--regid=" + std::to_string(kNobody),
+                                     "--clear-groups",
+                                     "env",
+                                     "-i"};
+    argv.insert(argv.end(), environment.begin(), environment.end());
+    return argv;
+}
+
 // A child running `command` as the unprivileged user with only these variables, its standard
 // input and output on pipes of ours, its standard error in a log.
 struct Child {
@@ -60,13 +73,7 @@ struct Child {
 
     Child(const std::vector<std::string>& environment, const std::vector<std::string>& command,
           const std::string& log, const std::string& cwd) {
-        std::vector<std::string> argv = {"setpriv",
-                                         "--reuid=" + std::to_string(kNobody),
-                                         "--regid=" + std::to_string(kNobody),
-                                         "--clear-groups",
-                                         "env",
-                                         "-i"};
-        argv.insert(argv.end(), environment.begin(), environment.end());
+        std::vector<std::string> argv = as_nobody(environment);
         argv.insert(argv.end(), command.begin(), command.end());
         std::vector<char*> args;
         for (std::string& arg : argv)
@@ -223,14 +230,7 @@ protected:
 
     // The screen with sway's pointer on it, kept as `name`.png in the test's folder.
     std::optional<Surface> screenshot(const std::string& name) {
-        std::vector<std::string> argv = {"setpriv",
-                                         "--reuid=" + std::to_string(kNobody),
-                                         "--regid=" + std::to_string(kNobody),
-                                         "--clear-groups",
-                                         "env",
-                                         "-i"};
-        for (const std::string& variable : client_environment())
-            argv.push_back(variable);
+        std::vector<std::string> argv = as_nobody(client_environment());
         argv.insert(argv.end(), {"grim", "-c", "-"});
         platform::x11::ToolResult shot = run_tool(argv);
         if (!shot.ok())
