@@ -25,6 +25,7 @@
 
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -331,7 +332,19 @@ TEST_F(GnomeThemeTest, ASetThemeComesBackAfterTermAndAChangeOfChoiceIsANewTheme)
         [&] { return (window = desk->find_window("TaviRune", "Tavirune")) != 0; }, kPatience));
     XMapWindow(desk->display(), window);
     XSync(desk->display(), False);
-    ASSERT_TRUE(wait_until([&] { return desk->viewable(window); }, kPatience));
+    // Once the program has painted its restored window, the list's white shows.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            XImage* image =
+                XGetImage(desk->display(), window, 16, 18 + 84, 1, 1, AllPlanes, ZPixmap);
+            if (image == nullptr)
+                return false;
+            unsigned long pixel = XGetPixel(image, 0, 0);
+            XDestroyImage(image);
+            return (pixel & 0xFFFFFF) == 0xFFFFFF;
+        },
+        kPatience))
+        << "the restored window was not painted";
     int x = 0, y = 0;
     desk->position(window, &x, &y);
     desk->move_pointer(x + 60, y + 18 + 81 + 24);
