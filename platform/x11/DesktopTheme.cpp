@@ -14,7 +14,6 @@
 #include <iterator>
 #include <sstream>
 
-#include "engine/catalogue.h"
 #include "platform/x11/RunTool.h"
 
 namespace platform::x11 {
@@ -238,9 +237,9 @@ DesktopTheme::~DesktopTheme() {
 // Every frame picture of the catalogue by its hot spot and masks, to tell which row a shape
 // block shows.
 void DesktopTheme::index_frames() {
-    for (int row = 1; row < NUM_ANIMS; ++row) {
-        for (int k = 0; k < AnimTable[row].nFrames; ++k) {
-            std::optional<user::CursorPicture> picture = frame_picture(row, k);
+    for (int row = 1; row < theme::row_count(); ++row) {
+        for (int k = 0; k < theme::row(row)->frames; ++k) {
+            std::optional<CursorPicture> picture = theme::frame_picture(row, k);
             if (!picture)
                 continue;
             PictureKey key{};
@@ -316,25 +315,22 @@ void DesktopTheme::begin() {
     write_record();
 }
 
-void DesktopTheme::note_captured(int std_index, const uint8_t* block) {
-    if (std_index < 0 || std_index >= 7)
-        return;
-    std::array<uint8_t, 268> copy;
-    std::memcpy(copy.data(), block, copy.size());
-    m_captured[static_cast<size_t>(std_index)] = copy;
+void DesktopTheme::note_captured(int std_index, const ShapeBlock& block) {
+    if (std_index >= 0 && std_index < 7)
+        m_captured[static_cast<size_t>(std_index)] = block;
 }
 
-void DesktopTheme::shape_changed(int std_index, const uint8_t* block) {
+void DesktopTheme::shape_changed(int std_index, const ShapeBlock& block) {
     if (std_index < 0 || std_index >= 7)
         return;
     size_t i = static_cast<size_t>(std_index);
     int row = -1;
-    if (m_captured[i] && std::memcmp(block, m_captured[i]->data(), 268) == 0) {
+    if (m_captured[i] && block == *m_captured[i]) {
         row = 0;
     } else {
         PictureKey key{};
-        std::memcpy(key.data(), block, 4);
-        std::memcpy(key.data() + 4, block + 12, 256);
+        std::memcpy(key.data(), block.bytes(), 4);
+        std::memcpy(key.data() + 4, block.bytes() + 12, 256);
         auto found = m_frames.find(key);
         if (found == m_frames.end())
             return;
@@ -347,7 +343,7 @@ void DesktopTheme::shape_changed(int std_index, const uint8_t* block) {
                 pick = &ref;
         }
         for (const FrameRef& ref : refs) {
-            int expected = m_last_frame < AnimTable[ref.row].nFrames ? m_last_frame : 0;
+            int expected = m_last_frame < theme::row(ref.row)->frames ? m_last_frame : 0;
             if (pick == nullptr && ref.frame == expected)
                 pick = &ref;
         }

@@ -44,9 +44,9 @@ public:
     // Notes the setting as it is now, in memory and in the record, before anything changes.
     void begin();
     // The captured shape of a standard cursor: a block equal to it means "(default)".
-    void note_captured(int std_index, const uint8_t* block268);
+    void note_captured(int std_index, const ShapeBlock& block);
     // A standard cursor's shape block changed: finds which row it shows.
-    void shape_changed(int std_index, const uint8_t* block268);
+    void shape_changed(int std_index, const ShapeBlock& block);
     // Writes and selects a new theme when the choices changed since the last one.
     void flush();
     // The setting as it was, our folders removed, the record gone. Harmless to repeat.
@@ -90,7 +90,7 @@ private:
     ThemeChoices m_written{};
     bool m_any_written = false;
     int m_last_frame = 0;
-    std::array<std::optional<std::array<uint8_t, 268>>, 7> m_captured;
+    std::array<std::optional<ShapeBlock>, 7> m_captured;
     std::map<PictureKey, std::vector<FrameRef>> m_frames;
 };
 

@@ -9,12 +9,9 @@
 #include <fstream>
 #include <span>
 
-#include "engine/catalogue.h"
 #include "platform/posix/WindowsDirectory.h"
-#include "platform/resource_table.h"
 #include "platform/x11/CursorInk.h"
 #include "platform/x11/CursorNames.h"
-#include "store/settings.h"
 
 #include <X11/Xcursor/Xcursor.h>
 
@@ -24,20 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One tick of the program's animation timer.
-constexpr unsigned kTickMs = 50;
-
-const ResourceEntry* frame_resource(uint16_t id) {
-    const ResourceTable& table = program_resources();
-    for (size_t i = 0; i < table.count; ++i) {
-        const ResourceEntry& entry = table.entries[i];
-        if (entry.type == RT_ANIMFRAME && entry.name == nullptr && entry.id == id)
-            return &entry;
-    }
-    return nullptr;
-}
-
-ThemeFrame frame_at(const user::CursorPicture& picture, int scale, unsigned delay_ms) {
+ThemeFrame frame_at(const CursorPicture& picture, int scale, unsigned delay_ms) {
     CursorPixels base = pixels_from_masks(picture.and_mask.data(), picture.xor_mask.data());
     ThemeFrame frame;
     frame.size = kCursorSize * scale;
@@ -93,54 +77,17 @@ bool clear_path(const fs::path& path, std::string* error) {
 
 }  // namespace
 
-ThemeChoices read_saved_choices(const std::string& settings_dir) {
-    ThemeChoices choices{};
-    std::ifstream file(fs::path(settings_dir) / SETTINGS_FILE_NAME, std::ios::binary);
-    uint8_t record[14] = {};
-    file.read(reinterpret_cast<char*>(record), sizeof record);
-    for (int i = 0; i < 7; ++i) {
-        int row = record[2 * i] | (record[2 * i + 1] << 8);
-        choices[static_cast<size_t>(i)] = row < NUM_ANIMS ? row : 0;
-    }
-    return choices;
-}
-
-std::optional<user::CursorPicture> frame_picture(int row, int frame) {
-    if (row < 0 || row >= NUM_ANIMS || frame < 0 || frame >= AnimTable[row].nFrames)
-        return std::nullopt;
-    const ResourceEntry* entry =
-        frame_resource(static_cast<uint16_t>(AnimTable[row].idFirstFrame + frame));
-    user::CursorPicture picture;
-    if (entry == nullptr ||
-        !user::parse_cursor_file(static_cast<const uint8_t*>(entry->data), entry->size, &picture))
-        return std::nullopt;
-    return picture;
-}
-
-bool button_driven_row(int row) {
-    if (row < 0 || row >= NUM_ANIMS)
-        return false;
-    switch (AnimTable[row].idFirstFrame) {
-        case 13600:  // the syringe
-        case 13900:  // the drill
-        case 14000:  // the hollow arrow, dashed while held
-        case 14100:  // the frosted arrow, dashed while held
-            return true;
-        default:
-            return false;
-    }
-}
-
 std::vector<ThemeFrame> theme_frames(int row) {
     std::vector<ThemeFrame> frames;
-    if (row <= 0 || row >= NUM_ANIMS)
+    std::optional<theme::ThemeRow> info = theme::row(row);
+    if (row <= 0 || !info)
         return frames;
-    int count = button_driven_row(row) ? 1 : AnimTable[row].nFrames;
-    unsigned delay = static_cast<unsigned>(AnimTable[row].nTicksPerFrame) * kTickMs;
+    // A row that moves only while a button is held shows its resting frame.
+    int count = info->button_driven ? 1 : info->frames;
     for (int scale : {1, 2}) {
         for (int k = 0; k < count; ++k) {
-            if (std::optional<user::CursorPicture> picture = frame_picture(row, k))
-                frames.push_back(frame_at(*picture, scale, delay));
+            if (std::optional<CursorPicture> picture = theme::frame_picture(row, k))
+                frames.push_back(frame_at(*picture, scale, info->delay_ms));
         }
     }
     return frames;
@@ -161,11 +108,11 @@ bool write_theme(const std::string& dir, const std::string& name, const std::str
     for (int i = 0; i < 7; ++i) {
         int row = choices[static_cast<size_t>(i)];
         std::span<const char* const> names = cursor_names(i);
-        if (row <= 0 || row >= NUM_ANIMS || names.empty())
+        if (row <= 0 || row >= theme::row_count() || names.empty())
             continue;
         std::vector<ThemeFrame> frames = theme_frames(row);
         if (frames.empty()) {
-            *error = std::string("no frames for \"") + AnimTable[row].lpszName + "\"";
+            *error = "no frames for \"" + theme::row(row)->name + "\"";
             return false;
         }
         fs::path main_file = cursors / names[0];
@@ -222,7 +169,7 @@ int export_theme(const std::string& dir) {
         return 1;
     }
     std::optional<std::string> settings = posix::windows_directory();
-    ThemeChoices choices = settings ? read_saved_choices(*settings) : ThemeChoices{};
+    ThemeChoices choices = settings ? theme::read_saved_choices(*settings) : ThemeChoices{};
     std::string inherits = environment_theme();
     std::vector<std::string> written;
     std::string error;
@@ -240,10 +187,10 @@ int export_theme(const std::string& dir) {
             std::printf("  %s: the inherited theme's own\n", cursor);
             continue;
         }
-        int frames = button_driven_row(row) ? 1 : AnimTable[row].nFrames;
-        std::printf("  %s: \"%s\", %d frame%s of %d ms at 32 and 64 pixels\n", cursor,
-                    AnimTable[row].lpszName, frames, frames == 1 ? "" : "s",
-                    AnimTable[row].nTicksPerFrame * static_cast<int>(kTickMs));
+        theme::ThemeRow info = *theme::row(row);
+        int frames = info.button_driven ? 1 : info.frames;
+        std::printf("  %s: \"%s\", %d frame%s of %u ms at 32 and 64 pixels\n", cursor,
+                    info.name.c_str(), frames, frames == 1 ? "" : "s", info.delay_ms);
     }
     for (const std::string& path : written)
         std::printf("wrote %s\n", path.c_str());

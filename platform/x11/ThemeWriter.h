@@ -8,23 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/user/Cursors.h"
+#include "platform/theme/ThemeCatalogue.h"
 
 namespace platform::x11 {
 
-// The catalogue row chosen for each of the seven standard cursors; 0 is "(default)".
-using ThemeChoices = std::array<int, 7>;
-
-// The choices kept in TAVIRUNE.DAT in this folder: seven little-endian words, a row past the
-// catalogue counting as "(default)"; all "(default)" when the file is missing or short.
-ThemeChoices read_saved_choices(const std::string& settings_dir);
-
-// Frame k of a catalogue row, as the program's frame resource holds it (masks top row first).
-// Nothing for a row or frame out of range.
-std::optional<user::CursorPicture> frame_picture(int row, int frame);
-
-// Whether a row's frames move only while a button is held: a theme shows its resting frame.
-bool button_driven_row(int row);
+using theme::ThemeChoices;
 
 // What a theme file of a standard cursor holds: each frame at 32 pixels, then each frame
 // pixel-doubled at 64, with its hot spot and the row's frame delay in milliseconds.

@@ -463,48 +463,40 @@ constexpr int kRotateWE = 19;  // the same six pictures as Rotate N/S, three fra
 constexpr int kRotateNS = 20;
 
 // A shape block holding frame k of a row, as the engine writes it.
-std::array<uint8_t, 268> block_of(int row, int k) {
-    std::optional<platform::user::CursorPicture> picture = platform::x11::frame_picture(row, k);
+platform::ShapeBlock block_of(int row, int k) {
+    std::optional<platform::CursorPicture> picture = platform::theme::frame_picture(row, k);
     EXPECT_TRUE(picture);
-    std::array<uint8_t, 268> block{};
-    block[0] = static_cast<uint8_t>(picture->hot_x);
-    block[2] = static_cast<uint8_t>(picture->hot_y);
-    block[4] = block[6] = 32;
-    block[8] = 4;
-    block[10] = block[11] = 1;
-    std::copy(picture->and_mask.begin(), picture->and_mask.end(), block.begin() + 12);
-    std::copy(picture->xor_mask.begin(), picture->xor_mask.end(), block.begin() + 140);
-    return block;
+    return picture ? platform::ShapeBlock::of(*picture) : platform::ShapeBlock{};
 }
 
 TEST(DesktopThemeChoices, ShapeBlocksTellTheRowEvenWhereTwoRowsShareAPicture) {
     fs::path scratch = fs::temp_directory_path() / ("tavirune-choices-" + std::to_string(getpid()));
     platform::x11::DesktopTheme theme(platform::x11::ThemeDesktop::kUnknown, scratch.string(),
                                       scratch.string());
-    std::array<uint8_t, 268> captured = block_of(kBomb, 0);
-    captured[0] ^= 1;  // the user's own arrow, not a picture of ours
-    theme.note_captured(0, captured.data());
-    theme.shape_changed(0, captured.data());
+    platform::ShapeBlock captured = block_of(kBomb, 0);
+    captured.header.xHotSpot ^= 1;  // the user's own arrow, not a picture of ours
+    theme.note_captured(0, captured);
+    theme.shape_changed(0, captured);
     EXPECT_EQ(theme.choices()[0], 0);
 
     // The Bomb on the arrow at frame 5; then the vertical arrow gets Rotate N/S, which writes
     // the shared frame 5: the very picture of frame 2 of Rotate W/E.
-    theme.shape_changed(0, block_of(kBomb, 5).data());
+    theme.shape_changed(0, block_of(kBomb, 5));
     EXPECT_EQ(theme.choices()[0], kBomb);
     ASSERT_EQ(block_of(kRotateNS, 5), block_of(kRotateWE, 2));
-    theme.shape_changed(4, block_of(kRotateNS, 5).data());
+    theme.shape_changed(4, block_of(kRotateNS, 5));
     EXPECT_EQ(theme.choices()[4], kRotateNS);
     // Its own frames as the tick steps them keep it there.
     for (int k = 0; k < 6; ++k) {
-        theme.shape_changed(4, block_of(kRotateNS, k).data());
+        theme.shape_changed(4, block_of(kRotateNS, k));
         EXPECT_EQ(theme.choices()[4], kRotateNS) << "frame " << k;
     }
     // The horizontal arrow gets Rotate W/E at the shared frame 2.
-    theme.shape_changed(0, block_of(kBomb, 2).data());
-    theme.shape_changed(3, block_of(kRotateWE, 2).data());
+    theme.shape_changed(0, block_of(kBomb, 2));
+    theme.shape_changed(3, block_of(kRotateWE, 2));
     EXPECT_EQ(theme.choices()[3], kRotateWE);
     // Back to the user's own.
-    theme.shape_changed(0, captured.data());
+    theme.shape_changed(0, captured);
     EXPECT_EQ(theme.choices()[0], 0);
 }
 
