@@ -38,17 +38,34 @@ constexpr int kDrill = 34;  // "Drill (turns while mouse button pressed)": 4 fra
 
 using Settings = std::array<int16_t, 7>;
 
-// The program running as a child process with its own config folder (none when empty) and
-// a log of stderr.
+std::string text_of(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The program running as a child process with its own config folder (none when empty), its
+// stderr in the log and its stdout beside it (log + ".out"). It is started the way a desktop
+// starts it, with no arguments, unless arguments are given.
 class Program {
 public:
-    Program(const std::string& config_home, const std::string& log, bool with_display = true) {
+    Program(const std::string& config_home, const std::string& log, bool with_display = true,
+            const std::vector<std::string>& arguments = {},
+            const std::string& binary = TAVIRUNE_BINARY) {
         m_log = log;
+        std::vector<std::string> args{"tavirune"};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
         m_pid = fork();
         if (m_pid == 0) {
-            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err >= 0)
+                dup2(err, STDERR_FILENO);
+            int out = open((log + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out >= 0)
-                dup2(out, STDERR_FILENO);
+                dup2(out, STDOUT_FILENO);
             if (config_home.empty()) {
                 unsetenv("XDG_CONFIG_HOME");
                 unsetenv("HOME");
@@ -58,8 +75,7 @@ public:
             }
             if (!with_display)
                 unsetenv("DISPLAY");
-            execl(TAVIRUNE_BINARY, "tavirune", "--ignored", "arguments",
-                  static_cast<char*>(nullptr));
+            execv(binary.c_str(), argv.data());
             _exit(127);
         }
     }
@@ -82,10 +98,8 @@ public:
         return m_status;
     }
     void signal(int signal_number) { kill(m_pid, signal_number); }
-    std::string log() const {
-        std::ifstream in(m_log);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    std::string log() const { return text_of(m_log); }
+    std::string out() const { return text_of(m_log + ".out"); }
 
 private:
     pid_t m_pid = -1;
@@ -230,6 +244,57 @@ protected:
         CursorImage shown = desk->screen_cursor();
         return shown.pixels == theme_arrow.pixels && shown.hot_x == theme_arrow.hot_x &&
                shown.hot_y == theme_arrow.hot_y;
+    }
+
+    // Restores the minimised main window from the task list, then Alt+I for "&Install..." and
+    // Return for its OK.
+    ::testing::AssertionResult install_from_keyboard() {
+        unsigned long window = main_window();
+        if (window == 0)
+            return ::testing::AssertionFailure() << "no main window";
+        XMapWindow(desk->display(), window);
+        XSync(desk->display(), False);
+        bool focused = wait_until(
+            [&] {
+                Window focus = None;
+                int revert = 0;
+                XGetInputFocus(desk->display(), &focus, &revert);
+                return focus == window;
+            },
+            kPatience);
+        if (!focused)
+            return ::testing::AssertionFailure() << "the restored window did not take the keyboard";
+        desk->key(XK_Alt_L, true);
+        desk->key(XK_i, true);
+        desk->key(XK_i, false);
+        desk->key(XK_Alt_L, false);
+        bool prompted = wait_until(
+            [&] {
+                unsigned long box = desk->find_window("TaviRune", "Install Tavirune");
+                return box != 0 && desk->viewable(box);
+            },
+            kPatience);
+        if (!prompted)
+            return ::testing::AssertionFailure() << "no install prompt";
+        desk->key(XK_Return, true);
+        desk->key(XK_Return, false);
+        return ::testing::AssertionSuccess();
+    }
+
+    // Whether an entry in the autostart folder comes to run this program file.
+    bool autostart_runs(const std::string& program) {
+        std::string expected = "Exec=" + std::filesystem::canonical(program).string() + "\n";
+        return wait_until(
+            [&] {
+                std::error_code error;
+                for (const auto& entry :
+                     std::filesystem::directory_iterator(config + "/autostart", error)) {
+                    if (text_of(entry.path()).find(expected) != std::string::npos)
+                        return true;
+                }
+                return false;
+            },
+            kPatience);
     }
 
     std::string config;
@@ -597,51 +662,8 @@ TEST_F(TaviruneBinaryTest, NextRunPutsBackWhatAKilledRunLeft) {
 
 TEST_F(TaviruneBinaryTest, InstallFromTheKeyboardAddsAnAutostartEntryForThisExecutable) {
     auto program = start();
-    unsigned long window = main_window();
-    ASSERT_NE(window, 0u) << program->log();
-    // Restored from the task list; then Alt+I for "&Install..." and Return for its OK.
-    XMapWindow(desk->display(), window);
-    XSync(desk->display(), False);
-    ASSERT_TRUE(wait_until(
-        [&] {
-            Window focus = None;
-            int revert = 0;
-            XGetInputFocus(desk->display(), &focus, &revert);
-            return focus == window;
-        },
-        kPatience))
-        << "the restored window did not take the keyboard";
-    desk->key(XK_Alt_L, true);
-    desk->key(XK_i, true);
-    desk->key(XK_i, false);
-    desk->key(XK_Alt_L, false);
-    unsigned long box = 0;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            box = desk->find_window("TaviRune", "Install Tavirune");
-            return box != 0 && desk->viewable(box);
-        },
-        kPatience))
-        << "no install prompt";
-    desk->key(XK_Return, true);
-    desk->key(XK_Return, false);
-
-    std::string expected = "Exec=" + std::filesystem::canonical(TAVIRUNE_BINARY).string() + "\n";
-    bool written = wait_until(
-        [&] {
-            std::error_code error;
-            for (const auto& entry :
-                 std::filesystem::directory_iterator(config + "/autostart", error)) {
-                std::ifstream in(entry.path());
-                std::string text((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-                if (text.find(expected) != std::string::npos)
-                    return true;
-            }
-            return false;
-        },
-        kPatience);
-    EXPECT_TRUE(written) << "no autostart entry runs " << TAVIRUNE_BINARY;
+    ASSERT_TRUE(install_from_keyboard()) << program->log();
+    EXPECT_TRUE(autostart_runs(TAVIRUNE_BINARY)) << "no autostart entry runs " << TAVIRUNE_BINARY;
     program->signal(SIGTERM);
     EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
 }
@@ -691,6 +713,29 @@ TEST_F(TaviruneWithoutXFixesTest, RunsInItsFallbackModeAndStillSavesTheChoices) 
     EXPECT_NE(inode(settings_path()), before) << "the choices were not saved at the end";
     EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
     EXPECT_NE(program->log().find("XFixes"), std::string::npos) << program->log();
+}
+
+// Installed the way a package installs it, under a DESTDIR, the program runs from there: it
+// needs nothing from the build tree, and the startup entry it writes runs the installed file.
+TEST_F(TaviruneBinaryTest, InstalledIntoADestdirRunsAndItsStartupEntryRunsTheInstalledFile) {
+    const std::string root = dir + "/root";
+    const std::string command = "DESTDIR='" + root + "' '" + CMAKE_COMMAND + "' --install '" +
+                                TAVIRUNE_BUILD_DIR + "' --prefix /usr > '" + dir +
+                                "/install.log' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << text_of(dir + "/install.log");
+    const std::string installed = root + "/usr/bin/tavirune";
+    ASSERT_TRUE(std::filesystem::exists(installed)) << text_of(dir + "/install.log");
+    ASSERT_TRUE(std::filesystem::exists(root + "/usr/share/applications/tavirune.desktop"));
+
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    write_settings({kKnot, 0, 0, 0, 0, 0, 0});
+    Program program(config, dir + "/installed.log", true, {}, installed);
+    ASSERT_TRUE(wait_for_frame(frames_of(kKnot))) << program.log();
+    ASSERT_TRUE(install_from_keyboard()) << program.log();
+    EXPECT_TRUE(autostart_runs(installed)) << "no autostart entry runs " << installed;
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait_exit(kPatience), std::optional<int>(0)) << program.log();
+    EXPECT_TRUE(theme_arrow_on_screen());
 }
 
 TEST(TaviruneWithoutDisplay, SaysSoAndExitsWithCode2) {
