@@ -118,6 +118,13 @@ void X11Desktop::start_first_copy() {
     XSync(dpy, False);
 }
 
+void X11Desktop::restore_cursors() {
+    if (!m_connection->alive())
+        return;
+    m_cursors->restore_all();
+    XSync(m_connection->display(), False);
+}
+
 void X11Desktop::finish() {
     if (m_finished)
         return;

@@ -94,6 +94,8 @@ warnings="$(zcat "$root/usr/share/man/man1/tavirune.1.gz" | groff -man -ww -z 2>
 expect_equal "groff warnings on the manual page" "" "$warnings"
 zcat "$root/usr/share/man/man1/tavirune.1.gz" | grep -q "^\.TH TAVIRUNE 1 .*\"Tavirune ${version}\"" ||
     fail "the manual page's title line does not name version $version"
+expect_equal "the packaged executable's --version" "tavirune $version" \
+    "$("$root/usr/bin/tavirune" --version)"
 if readelf -S "$root/usr/bin/tavirune" | grep -q '\.debug_info'; then
     fail "the executable was not stripped"
 fi

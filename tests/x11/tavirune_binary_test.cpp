@@ -660,6 +660,41 @@ TEST_F(TaviruneBinaryTest, NextRunPutsBackWhatAKilledRunLeft) {
     EXPECT_TRUE(theme_arrow_on_screen());
 }
 
+TEST_F(TaviruneBinaryTest, RestorePutsBackWhatAKilledRunLeftAndTouchesNothingElse) {
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    write_settings({kKnot, 0, 0, 0, 0, 0, 0});
+    auto killed = start("killed");
+    ASSERT_TRUE(wait_for_frame(frames_of(kKnot))) << killed->log();
+    killed->signal(SIGKILL);
+    EXPECT_EQ(killed->wait_exit(kPatience), std::optional<int>(128 + SIGKILL));
+    ASSERT_FALSE(theme_arrow_on_screen()) << "nothing was left behind to put back";
+    std::filesystem::remove(settings_path());
+
+    Program restore(config, dir + "/restore.log", true, {"--restore"});
+    EXPECT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
+    EXPECT_TRUE(theme_arrow_on_screen()) << "the theme's arrow is not back";
+    EXPECT_EQ(desk->screen_cursor().name, "left_ptr");
+    EXPECT_EQ(desk->find_window("TaviRune", "Tavirune"), 0u) << "it made a window";
+    EXPECT_FALSE(std::filesystem::exists(settings_path())) << "it wrote the settings";
+}
+
+TEST_F(TaviruneBinaryTest, RestoreLeavesARunningCopysCursorsAlone) {
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    write_settings({kKnot, 0, 0, 0, 0, 0, 0});
+    auto running = start("running");
+    std::vector<Frame> frames = frames_of(kKnot);
+    ASSERT_TRUE(wait_for_frame(frames)) << running->log();
+
+    Program restore(config, dir + "/restore.log", true, {"--restore"});
+    EXPECT_EQ(restore.wait_exit(kPatience), std::optional<int>(4)) << restore.log();
+    EXPECT_NE(restore.log().find("another copy is running"), std::string::npos) << restore.log();
+    EXPECT_TRUE(wait_for_frame(frames)) << "the running copy's arrow was taken away";
+    EXPECT_FALSE(theme_arrow_on_screen());
+    running->signal(SIGTERM);
+    EXPECT_EQ(running->wait_exit(kPatience), std::optional<int>(0)) << running->log();
+    EXPECT_TRUE(theme_arrow_on_screen());
+}
+
 TEST_F(TaviruneBinaryTest, InstallFromTheKeyboardAddsAnAutostartEntryForThisExecutable) {
     auto program = start();
     ASSERT_TRUE(install_from_keyboard()) << program->log();
@@ -736,6 +771,45 @@ TEST_F(TaviruneBinaryTest, InstalledIntoADestdirRunsAndItsStartupEntryRunsTheIns
     program.signal(SIGTERM);
     EXPECT_EQ(program.wait_exit(kPatience), std::optional<int>(0)) << program.log();
     EXPECT_TRUE(theme_arrow_on_screen());
+}
+
+// Without a display, so that an option that opened one would fail with a word on DISPLAY: help
+// and version answer on stdout; a command line that cannot be read gets one line of error and
+// the usage on stderr, and code 2.
+TEST(TaviruneWithoutDisplay, AnswersItsCommandLineWithoutTheDisplay) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        std::string out;    // how stdout starts
+        std::string error;  // how stderr starts
+    };
+    const std::string usage = "Usage: tavirune [OPTION]\n";
+    const Case cases[] = {
+        {{"--help"}, 0, usage, ""},
+        {{"--version"}, 0, "tavirune " TAVIRUNE_VERSION "\n", ""},
+        {{"--ignored", "arguments"}, 2, "", "tavirune: unknown option '--ignored'\n" + usage},
+        {{"stray"}, 2, "", "tavirune: unexpected argument 'stray'\n" + usage},
+        {{"--restore", "--help"}, 2, "", "tavirune: one option at a time"},
+        {{"--version=2"}, 2, "", "tavirune: option '--version' takes no argument\n" + usage},
+    };
+    std::string dir = tavirune::test::TestDirectory("x11-command-line");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        Program program(dir, dir + "/tavirune.log", /*with_display=*/false, c.arguments);
+        EXPECT_EQ(program.wait_exit(kPatience), std::optional<int>(c.code));
+        EXPECT_EQ(program.out().substr(0, c.out.size()), c.out) << program.out();
+        EXPECT_EQ(program.log().substr(0, c.error.size()), c.error) << program.log();
+        if (c.out.empty()) {
+            EXPECT_EQ(program.out(), "");
+        }
+        if (c.error.empty()) {
+            EXPECT_EQ(program.log(), "");
+        }
+    }
+    Program help(dir, dir + "/help.log", false, {"--help"});
+    ASSERT_EQ(help.wait_exit(kPatience), std::optional<int>(0));
+    for (const char* option : {"--help", "--version", "--restore"})
+        EXPECT_NE(help.out().find(std::string("\n  ") + option + " "), std::string::npos) << option;
 }
 
 TEST(TaviruneWithoutDisplay, SaysSoAndExitsWithCode2) {
