@@ -283,7 +283,7 @@ protected:
 
     // Whether an entry in the autostart folder comes to run this program file.
     bool autostart_runs(const std::string& program) {
-        std::string expected = "Exec=" + std::filesystem::canonical(program).string() + "\n";
+        std::string expected = "\nExec=" + std::filesystem::canonical(program).string() + "\n";
         return wait_until(
             [&] {
                 std::error_code error;
