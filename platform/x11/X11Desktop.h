@@ -37,6 +37,8 @@ public:
     void finish();
     // Whether the X connection was lost while the program ran.
     bool connection_lost() const;
+    // How many screen pixels each way a pixel of the program's windows takes: 1 or 2.
+    int scale() const;
 
     // --- Host --------------------------------------------------------------------------
     uint64_t now_ms() override;

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "engine/catalogue.h"
+#include "platform/gdi/Png.h"
 #include "platform/user/Cursors.h"
 #include "tests/support/ProgramFiles.h"
 #include "tests/x11/XvfbFixture.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -723,6 +725,60 @@ TEST_F(TaviruneWithoutXFixesTest, RunsInItsFallbackModeAndStillSavesTheChoices) 
     EXPECT_NE(inode(settings_path()), before) << "the choices were not saved at the end";
     EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
     EXPECT_NE(program->log().find("XFixes"), std::string::npos) << program->log();
+}
+
+// On a dense screen (the desktop says Xft.dpi 192) the settings window is shown doubled, sharp,
+// and a click at the doubled place of a control reaches that control.
+TEST_F(TaviruneBinaryTest, OnADenseScreenTheSettingsWindowIsDoubledAndClicksHitTheirControls) {
+    const char resources[] = "Xft.dpi:\t192\n";
+    XChangeProperty(desk->display(), DefaultRootWindow(desk->display()), XA_RESOURCE_MANAGER,
+                    XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources), sizeof resources - 1);
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    write_settings({0, 0, 0, 0, 0, 0, 0});
+    auto program = start();
+    unsigned long window = main_window();
+    ASSERT_NE(window, 0u) << program->log();
+    XMapWindow(desk->display(), window);
+    XSync(desk->display(), False);
+    // The window is 350 by 349 with its frame; the X window holds the menu bar and the client
+    // area, 348 by 327, each pixel doubled.
+    platform::gdi::Surface shown(0, 0, platform::gdi::Surface::Format::Rgb);
+    bool drawn = wait_until(
+        [&] {
+            shown = desk->screenshot(window);
+            // Drawn: the white menu bar over the grey client area.
+            return shown.width() == 2 * 348 && shown.height() == 2 * 327 &&
+                   shown.pixel(100, 10) == 0xFFFFFF && shown.pixel(690, 640) == 0xC0C0C0;
+        },
+        kPatience);
+    ASSERT_TRUE(drawn) << shown.width() << "x" << shown.height() << program->log();
+    EXPECT_TRUE(tavirune::x11test::doubled_sharply(shown)) << "blurred or shifted";
+    EXPECT_TRUE(platform::gdi::write_png(shown, dir + "/settings-doubled.png"));
+
+    int x = 0, y = 0;
+    desk->position(window, &x, &y);
+    const int menu_bar = 18;
+    // The second row of the replacement list (client 12, 81, rows of 16 or so pixels), the
+    // knotted arrow, for the arrow selected in the cursor list.
+    desk->move_pointer(x + 2 * 60, y + 2 * (menu_bar + 106));
+    desk->button(1, true);
+    desk->button(1, false);
+    EXPECT_TRUE(wait_for_frame(frames_of(kKnot))) << "the click missed the row" << program->log();
+    // The OK button (client 262, 26, 74 by 34) minimises the window, which saves the choice.
+    std::filesystem::remove(settings_path());
+    desk->move_pointer(x + 2 * 299, y + 2 * (menu_bar + 43));
+    desk->button(1, true);
+    desk->button(1, false);
+    EXPECT_TRUE(wait_until([&] { return !desk->viewable(window); }, kPatience))
+        << "the click missed the OK button";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return read_settings() == std::optional<Settings>(Settings{kKnot, 0, 0, 0, 0, 0, 0});
+        },
+        kPatience));
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
 }
 
 // Installed the way a package installs it, under a DESTDIR, the program runs from there: it
