@@ -13,6 +13,7 @@
 #include "platform/x11/CursorInk.h"
 #include "platform/x11/DesktopScale.h"
 #include "platform/x11/KeyMap.h"
+#include "platform/x11/PixelImage.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -26,11 +27,6 @@ constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
                             KeyPressMask | KeyReleaseMask | StructureNotifyMask |
                             PropertyChangeMask | FocusChangeMask | EnterWindowMask |
                             LeaveWindowMask;
-
-int host_byte_order() {
-    const uint16_t probe = 1;
-    return *reinterpret_cast<const uint8_t*>(&probe) == 1 ? LSBFirst : MSBFirst;
-}
 
 // One colour channel placed under a visual's mask.
 unsigned long channel(unsigned value, unsigned long mask) {
@@ -67,28 +63,6 @@ int floor_div(int a, int b) {
 
 int ceil_div(int a, int b) {
     return -floor_div(-a, b);
-}
-
-// An image over pixels as the surface holds them (0x00RRGGBB, `stride` pixels a row), for a
-// visual that takes them as they are. Xlib swaps bytes if the server wants.
-XImage direct_image(uint32_t* pixels, int width, int height, int stride) {
-    XImage image{};
-    image.width = width;
-    image.height = height;
-    image.format = ZPixmap;
-    image.data = reinterpret_cast<char*>(pixels);
-    image.byte_order = host_byte_order();
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = host_byte_order();
-    image.bitmap_pad = 32;
-    image.depth = 24;
-    image.bytes_per_line = stride * 4;
-    image.bits_per_pixel = 32;
-    image.red_mask = 0xFF0000;
-    image.green_mask = 0xFF00;
-    image.blue_mask = 0xFF;
-    XInitImage(&image);
-    return image;
 }
 
 // A 32x32 icon picture for _NET_WM_ICON: width, height, then ARGB pixels, each pixel of the
@@ -496,8 +470,8 @@ void TopLevelWindows::put(TopLevel& t, const gdi::Surface& surface, RECT r) {
     int out_width = width * s, out_height = height * s;
     if (m_direct_pixels && s == 1) {
         // The surface's rows go out as they are.
-        XImage image = direct_image(const_cast<uint32_t*>(surface.row(0)), surface.width(),
-                                    surface.height(), surface.width());
+        XImage image = pixel_image(const_cast<uint32_t*>(surface.row(0)), surface.width(),
+                                   surface.height(), surface.width(), 24);
         XPutImage(dpy, t.xid, static_cast<GC>(m_gc), &image, r.left, r.top, r.left, r.top,
                   static_cast<unsigned>(width), static_cast<unsigned>(height));
     } else if (m_direct_pixels) {
@@ -511,7 +485,7 @@ void TopLevelWindows::put(TopLevel& t, const gdi::Surface& surface, RECT r) {
             for (int k = 1; k < s; ++k)
                 std::copy_n(out, out_width, out + static_cast<size_t>(k) * out_width);
         }
-        XImage image = direct_image(pixels.data(), out_width, out_height, out_width);
+        XImage image = pixel_image(pixels.data(), out_width, out_height, out_width, 24);
         XPutImage(dpy, t.xid, static_cast<GC>(m_gc), &image, 0, 0, r.left * s, r.top * s,
                   static_cast<unsigned>(out_width), static_cast<unsigned>(out_height));
     } else {

@@ -83,6 +83,30 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+// The popup menu shown on the desktop, once there is one; 0 when none comes.
+unsigned long shown_popup_menu(TestDesk& desk) {
+    Atom popup_type = XInternAtom(desk.display(), "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+    unsigned long menu = 0;
+    wait_until(
+        [&] {
+            Window root = None, parent = None, *children = nullptr;
+            unsigned int n = 0;
+            XQueryTree(desk.display(), DefaultRootWindow(desk.display()), &root, &parent, &children,
+                       &n);
+            for (unsigned int i = 0; i < n; ++i) {
+                if (desk.viewable(children[i]) &&
+                    desk.property_values(children[i], "_NET_WM_WINDOW_TYPE") ==
+                        std::vector<unsigned long>{popup_type})
+                    menu = children[i];
+            }
+            if (children != nullptr)
+                XFree(children);
+            return menu != 0;
+        },
+        kPatience);
+    return menu;
+}
+
 class HostWindowsTest : public XvfbTest {
 protected:
     // Runs the probe window on the X11 host until it closes; the user acts on the desktop
@@ -210,28 +234,6 @@ TEST_F(HostWindowsTest, RightClickOnTheMenuBarAndAltSpaceOpenTheSystemMenu) {
     RunProbe([](TestDesk& desk, unsigned long window) {
         int x = 0, y = 0;
         desk.position(window, &x, &y);
-        Atom popup_type = XInternAtom(desk.display(), "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
-        auto open_menu = [&]() -> unsigned long {
-            unsigned long menu = 0;
-            wait_until(
-                [&] {
-                    Window root = None, parent = None, *children = nullptr;
-                    unsigned int n = 0;
-                    XQueryTree(desk.display(), DefaultRootWindow(desk.display()), &root, &parent,
-                               &children, &n);
-                    for (unsigned int i = 0; i < n; ++i) {
-                        if (desk.viewable(children[i]) &&
-                            desk.property_values(children[i], "_NET_WM_WINDOW_TYPE") ==
-                                std::vector<unsigned long>{popup_type})
-                            menu = children[i];
-                    }
-                    if (children != nullptr)
-                        XFree(children);
-                    return menu != 0;
-                },
-                kPatience);
-            return menu;
-        };
         const std::function<void()> ways[] = {
             [&] {
                 desk.move_pointer(x + 200, y + 9);
@@ -248,7 +250,7 @@ TEST_F(HostWindowsTest, RightClickOnTheMenuBarAndAltSpaceOpenTheSystemMenu) {
         };
         for (const auto& way : ways) {
             way();
-            unsigned long menu = open_menu();
+            unsigned long menu = shown_popup_menu(desk);
             ASSERT_NE(menu, 0u) << "no system menu";
             XWindowAttributes attributes;
             XGetWindowAttributes(desk.display(), menu, &attributes);
@@ -384,26 +386,8 @@ TEST_F(ScaledHostWindowsTest, ShowsEveryPixelDoubledAndHalvesThePointer) {
         desk.move_pointer(x + 400, y + 18);
         desk.button(3, true);
         desk.button(3, false);
-        Atom popup_type = XInternAtom(desk.display(), "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
-        unsigned long menu = 0;
-        ASSERT_TRUE(wait_until(
-            [&] {
-                Window root = None, parent = None, *children = nullptr;
-                unsigned int n = 0;
-                XQueryTree(desk.display(), DefaultRootWindow(desk.display()), &root, &parent,
-                           &children, &n);
-                for (unsigned int i = 0; i < n; ++i) {
-                    if (desk.viewable(children[i]) &&
-                        desk.property_values(children[i], "_NET_WM_WINDOW_TYPE") ==
-                            std::vector<unsigned long>{popup_type})
-                        menu = children[i];
-                }
-                if (children != nullptr)
-                    XFree(children);
-                return menu != 0;
-            },
-            kPatience))
-            << "no system menu";
+        unsigned long menu = shown_popup_menu(desk);
+        ASSERT_NE(menu, 0u) << "no system menu";
         XGetWindowAttributes(desk.display(), menu, &attributes);
         EXPECT_EQ(attributes.x, x);
         EXPECT_EQ(attributes.y, y + 2 * 18);

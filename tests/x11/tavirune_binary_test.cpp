@@ -223,6 +223,21 @@ protected:
                shown.hot_y == theme_arrow.hot_y;
     }
 
+    // A run that animated the arrow and was killed, so that its picture stays on the desktop.
+    ::testing::AssertionResult leave_a_killed_run() {
+        desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+        write_settings({kKnot, 0, 0, 0, 0, 0, 0});
+        auto killed = start("killed");
+        if (!wait_for_frame(frames_of(kKnot)))
+            return ::testing::AssertionFailure() << "the arrow never animated" << killed->log();
+        killed->signal(SIGKILL);
+        if (killed->wait_exit(kPatience) != std::optional<int>(128 + SIGKILL))
+            return ::testing::AssertionFailure() << "the run did not die of SIGKILL";
+        if (theme_arrow_on_screen())
+            return ::testing::AssertionFailure() << "nothing was left behind to put back";
+        return ::testing::AssertionSuccess();
+    }
+
     // Restores the minimised main window from the task list, then Alt+I for "&Install..." and
     // Return for its OK.
     ::testing::AssertionResult install_from_keyboard() {
@@ -620,13 +635,7 @@ TEST_F(TaviruneBinaryTest, LostServerEndsTheProgramAfterSavingTheChoices) {
 }
 
 TEST_F(TaviruneBinaryTest, NextRunPutsBackWhatAKilledRunLeft) {
-    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
-    write_settings({kKnot, 0, 0, 0, 0, 0, 0});
-    auto killed = start("killed");
-    ASSERT_TRUE(wait_for_frame(frames_of(kKnot))) << killed->log();
-    killed->signal(SIGKILL);
-    EXPECT_EQ(killed->wait_exit(kPatience), std::optional<int>(128 + SIGKILL));
-    EXPECT_FALSE(theme_arrow_on_screen()) << "nothing was left behind to put back";
+    ASSERT_TRUE(leave_a_killed_run());
 
     // The next run leaves the arrow alone, so only its start-up can put the theme back.
     write_settings({0, 0, 0, 0, 0, 0, 0});
@@ -638,13 +647,7 @@ TEST_F(TaviruneBinaryTest, NextRunPutsBackWhatAKilledRunLeft) {
 }
 
 TEST_F(TaviruneBinaryTest, RestorePutsBackWhatAKilledRunLeftAndTouchesNothingElse) {
-    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
-    write_settings({kKnot, 0, 0, 0, 0, 0, 0});
-    auto killed = start("killed");
-    ASSERT_TRUE(wait_for_frame(frames_of(kKnot))) << killed->log();
-    killed->signal(SIGKILL);
-    EXPECT_EQ(killed->wait_exit(kPatience), std::optional<int>(128 + SIGKILL));
-    ASSERT_FALSE(theme_arrow_on_screen()) << "nothing was left behind to put back";
+    ASSERT_TRUE(leave_a_killed_run());
     std::filesystem::remove(settings_path());
 
     Program restore(config, dir + "/restore.log", true, {"--restore"});
