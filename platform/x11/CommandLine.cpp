@@ -58,10 +58,6 @@ CommandChoice parse_command_line(std::span<const CommandOption> options, int arg
             choice.error = "option '" + name + "' needs an argument, " + option->argument;
             return choice;
         }
-        if (option->argument != nullptr && choice.argument.empty()) {
-            choice.error = "option '" + name + "' needs a non-empty " + option->argument;
-            return choice;
-        }
     }
     return choice;
 }

@@ -22,7 +22,8 @@ struct CommandChoice {
 };
 
 // Reads the arguments after the program name: none at all, or one option of the table,
-// written "--name", or for an option with an argument "--name ARG" or "--name=ARG".
+// written "--name", or for an option with an argument "--name ARG" or "--name=ARG" (an empty
+// ARG is the option's own to judge).
 CommandChoice parse_command_line(std::span<const CommandOption> options, int argc,
                                  const char* const* argv);
 

@@ -5,6 +5,7 @@
 
 #include "platform/Platform.h"
 #include "platform/x11/CommandLine.h"
+#include "platform/x11/ThemeWriter.h"
 #include "platform/x11/X11Desktop.h"
 
 namespace {
@@ -26,6 +27,9 @@ const CommandOption kOptions[] = {
     {"--version", nullptr, "show the version and exit", print_version},
     {"--restore", nullptr, "put the theme's cursors back (what a killed run left) and exit",
      restore_cursors},
+    // Needs no display: the saved choices as a cursor theme in DIR; 0, or 1 with the reason.
+    {"--export-theme", "DIR", "write the saved choices as a cursor theme into DIR and exit",
+     platform::x11::export_theme},
 };
 
 int print_help(const std::string&) {

@@ -43,6 +43,8 @@ TEST(CommandLine, ChoosesOneOptionWithItsArgument) {
         {{"--write-to=out"}, "--write-to", "out"},
         {{"--write-to", "--help"}, "--write-to", "--help"},
         {{"--write-to=a=b"}, "--write-to", "a=b"},
+        {{"--write-to="}, "--write-to", ""},
+        {{"--write-to", ""}, "--write-to", ""},
     };
     for (const Case& c : cases) {
         CommandChoice choice = parse(c.words);
@@ -76,8 +78,6 @@ TEST(CommandLine, RefusesWhatItCannotRead) {
         {{"--help", "--help"}, "one option at a time: '--help', then '--help'"},
         {{"--help=yes"}, "option '--help' takes no argument"},
         {{"--write-to"}, "option '--write-to' needs an argument, DIR"},
-        {{"--write-to="}, "option '--write-to' needs a non-empty DIR"},
-        {{"--write-to", ""}, "option '--write-to' needs a non-empty DIR"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);

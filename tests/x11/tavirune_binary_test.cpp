@@ -19,6 +19,7 @@
 #include "platform/gdi/Png.h"
 #include "platform/user/Cursors.h"
 #include "tests/support/ProgramFiles.h"
+#include "tests/x11/ProgramKit.h"
 #include "tests/x11/XvfbFixture.h"
 
 #include <X11/Xatom.h>
@@ -29,7 +30,11 @@
 namespace {
 
 using tavirune::x11test::CursorImage;
+using tavirune::x11test::Frame;
+using tavirune::x11test::frame_on_screen;
+using tavirune::x11test::frames_of;
 using tavirune::x11test::kPatience;
+using tavirune::x11test::Program;
 using tavirune::x11test::theme_picture;
 using tavirune::x11test::wait_until;
 using tavirune::x11test::XvfbTest;
@@ -43,108 +48,6 @@ using Settings = std::vector<int>;
 std::string text_of(const std::string& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The program running as a child process with its own config folder (none when empty), its
-// stderr in the log and its stdout beside it (log + ".out"). It is started the way a desktop
-// starts it, with no arguments, unless arguments are given.
-class Program {
-public:
-    Program(const std::string& config_home, const std::string& log, bool with_display = true,
-            const std::vector<std::string>& arguments = {},
-            const std::string& binary = TAVIRUNE_BINARY) {
-        m_log = log;
-        std::vector<std::string> args{"tavirune"};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        m_pid = fork();
-        if (m_pid == 0) {
-            int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (err >= 0)
-                dup2(err, STDERR_FILENO);
-            int out = open((log + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0)
-                dup2(out, STDOUT_FILENO);
-            if (config_home.empty()) {
-                unsetenv("XDG_CONFIG_HOME");
-                unsetenv("HOME");
-            } else {
-                setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-                setenv("XDG_DATA_HOME", (config_home + "/data").c_str(), 1);
-            }
-            if (!with_display)
-                unsetenv("DISPLAY");
-            execv(binary.c_str(), argv.data());
-            _exit(127);
-        }
-    }
-    ~Program() {
-        if (m_pid > 0 && !m_status) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    // The exit code, or 128 + the signal that ended it; nothing while it still runs.
-    std::optional<int> wait_exit(std::chrono::milliseconds limit) {
-        wait_until(
-            [&] {
-                int status = 0;
-                if (!m_status && waitpid(m_pid, &status, WNOHANG) == m_pid)
-                    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return m_status.has_value();
-            },
-            limit);
-        return m_status;
-    }
-    void signal(int signal_number) { kill(m_pid, signal_number); }
-    std::string log() const { return text_of(m_log); }
-    std::string out() const { return text_of(m_log + ".out"); }
-
-private:
-    pid_t m_pid = -1;
-    std::optional<int> m_status;
-    std::string m_log;
-};
-
-using Frame = tavirune::test::FramePicture;
-
-std::vector<Frame> frames_of(int row) {
-    std::vector<Frame> frames;
-    for (int k = 0; k < AnimTable[row].nFrames; ++k)
-        frames.push_back(tavirune::test::ReadFramePicture(AnimTable[row].idFirstFrame + k));
-    return frames;
-}
-
-// Black and white are themselves, transparent is transparent, and an inverted pixel is
-// shown as either black or white.
-bool shows(const CursorImage& shown, const Frame& frame) {
-    if (shown.width != 32 || shown.height != 32 || shown.hot_x != frame.hot_x ||
-        shown.hot_y != frame.hot_y)
-        return false;
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x) {
-            bool a = (frame.and_mask[y * 4 + x / 8] >> (7 - x % 8)) & 1;
-            bool o = (frame.xor_mask[y * 4 + x / 8] >> (7 - x % 8)) & 1;
-            uint32_t p = shown.pixels[static_cast<size_t>(y * 32 + x)];
-            bool ok = !a   ? p == (o ? 0xFFFFFFFFu : 0xFF000000u)
-                      : !o ? (p >> 24) == 0
-                           : p == 0xFFFFFFFFu || p == 0xFF000000u;
-            if (!ok)
-                return false;
-        }
-    }
-    return true;
-}
-
-int frame_on_screen(const CursorImage& shown, const std::vector<Frame>& frames) {
-    for (size_t k = 0; k < frames.size(); ++k) {
-        if (shows(shown, frames[k]))
-            return static_cast<int>(k);
-    }
-    return -1;
 }
 
 struct FrameRun {
@@ -831,10 +734,10 @@ TEST(TaviruneWithoutDisplay, AnswersItsCommandLineWithoutTheDisplay) {
         SCOPED_TRACE(c.arguments[0]);
         Program program(dir, dir + "/tavirune.log", /*with_display=*/false, c.arguments);
         EXPECT_EQ(program.wait_exit(kPatience), std::optional<int>(c.code));
-        EXPECT_EQ(program.out().substr(0, c.out.size()), c.out) << program.out();
+        EXPECT_EQ(program.output().substr(0, c.out.size()), c.out) << program.output();
         EXPECT_EQ(program.log().substr(0, c.error.size()), c.error) << program.log();
         if (c.out.empty()) {
-            EXPECT_EQ(program.out(), "");
+            EXPECT_EQ(program.output(), "");
         }
         if (c.error.empty()) {
             EXPECT_EQ(program.log(), "");
@@ -843,7 +746,8 @@ TEST(TaviruneWithoutDisplay, AnswersItsCommandLineWithoutTheDisplay) {
     Program help(dir, dir + "/help.log", false, {"--help"});
     ASSERT_EQ(help.wait_exit(kPatience), std::optional<int>(0));
     for (const char* option : {"--help", "--version", "--restore"})
-        EXPECT_NE(help.out().find(std::string("\n  ") + option + " "), std::string::npos) << option;
+        EXPECT_NE(help.output().find(std::string("\n  ") + option + " "), std::string::npos)
+            << option;
 }
 
 TEST(TaviruneWithoutDisplay, SaysSoAndExitsWithCode2) {
