@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/x11/CursorInk.h"
+#include "platform/x11/PixelImage.h"
 
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
@@ -19,33 +20,6 @@ namespace {
 
 // Beyond this many distinct pictures the cache starts over; the catalogue has far fewer.
 constexpr size_t kMaxCachedPictures = 1024;
-
-int host_byte_order() {
-    const uint16_t probe = 1;
-    return *reinterpret_cast<const uint8_t*>(&probe) == 1 ? LSBFirst : MSBFirst;
-}
-
-// An image header over pixels that we own, in this machine's byte order; Xlib converts it to
-// the server's on the way out.
-XImage argb_image(uint32_t* pixels, int width, int height) {
-    XImage image{};
-    image.width = width;
-    image.height = height;
-    image.format = ZPixmap;
-    image.data = reinterpret_cast<char*>(pixels);
-    image.byte_order = host_byte_order();
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = host_byte_order();
-    image.bitmap_pad = 32;
-    image.depth = 32;
-    image.bytes_per_line = width * 4;
-    image.bits_per_pixel = 32;
-    image.red_mask = 0x00FF0000;
-    image.green_mask = 0x0000FF00;
-    image.blue_mask = 0x000000FF;
-    XInitImage(&image);
-    return image;
-}
 
 std::pair<int, int> hot_spot(const ShapeBlock& block) {
     return {std::clamp<int>(block.header.xHotSpot, 0, kCursorSize - 1),
@@ -211,7 +185,7 @@ XId DesktopCursors::picture_for(const uint8_t* and_mask, const uint8_t* xor_mask
     Pixmap pixmap = XCreatePixmap(dpy, m_connection.root(), kCursorSize, kCursorSize, 32);
     if (m_picture_gc == nullptr)
         m_picture_gc = XCreateGC(dpy, pixmap, 0, nullptr);
-    XImage image = argb_image(pixels.data(), kCursorSize, kCursorSize);
+    XImage image = pixel_image(pixels.data(), kCursorSize, kCursorSize, kCursorSize, 32);
     XPutImage(dpy, pixmap, static_cast<GC>(m_picture_gc), &image, 0, 0, 0, 0, kCursorSize,
               kCursorSize);
     Picture picture = XRenderCreatePicture(

@@ -11,7 +11,9 @@
 
 #include "platform/Input.h"
 #include "platform/x11/CursorInk.h"
+#include "platform/x11/DesktopScale.h"
 #include "platform/x11/KeyMap.h"
+#include "platform/x11/PixelImage.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -25,11 +27,6 @@ constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
                             KeyPressMask | KeyReleaseMask | StructureNotifyMask |
                             PropertyChangeMask | FocusChangeMask | EnterWindowMask |
                             LeaveWindowMask;
-
-int host_byte_order() {
-    const uint16_t probe = 1;
-    return *reinterpret_cast<const uint8_t*>(&probe) == 1 ? LSBFirst : MSBFirst;
-}
 
 // One colour channel placed under a visual's mask.
 unsigned long channel(unsigned value, unsigned long mask) {
@@ -60,6 +57,27 @@ std::string latin1_to_utf8(const std::string& text) {
     return out;
 }
 
+int floor_div(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+int ceil_div(int a, int b) {
+    return -floor_div(-a, b);
+}
+
+// A 32x32 icon picture for _NET_WM_ICON: width, height, then ARGB pixels, each pixel of the
+// picture made a square of `scale` pixels.
+void append_icon(std::vector<long>& data, const CursorPixels& pixels, int scale) {
+    const int size = kCursorSize * scale;
+    data.push_back(size);
+    data.push_back(size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x)
+            data.push_back(static_cast<long>(
+                pixels[static_cast<size_t>((y / scale) * kCursorSize + x / scale)]));
+    }
+}
+
 }  // namespace
 
 TopLevelWindows::TopLevelWindows(Connection& connection, DesktopCursors& cursors)
@@ -80,6 +98,7 @@ TopLevelWindows::TopLevelWindows(Connection& connection, DesktopCursors& cursors
             XFree(formats);
     }
     m_gc = XCreateGC(dpy, connection.root(), 0, nullptr);
+    m_scale = desktop_scale(dpy);
 }
 
 TopLevelWindows::~TopLevelWindows() {
@@ -109,20 +128,29 @@ XId TopLevelWindows::xid_of(HWND hwnd) const {
     return found == m_windows.end() ? 0 : found->second.xid;
 }
 
+// Where the X window's outside corner belongs on the screen: the platform's place for the
+// surface, in screen pixels, less our border.
 POINT TopLevelWindows::desired_position(HWND hwnd) const {
     std::optional<WindowView> w = query::top_level(hwnd);
     auto found = m_windows.find(hwnd);
     if (!w || found == m_windows.end())
         return POINT{0, 0};
-    return POINT{w->surface_origin.x - found->second.border,
-                 w->surface_origin.y - found->second.border};
+    return POINT{w->surface_origin.x * m_scale - found->second.border,
+                 w->surface_origin.y * m_scale - found->second.border};
 }
 
+// The platform's place for the surface that the X window's position stands for.
+POINT TopLevelWindows::origin_of(const TopLevel& t) const {
+    return POINT{floor_div(t.x + t.border, m_scale), floor_div(t.y + t.border, m_scale)};
+}
+
+// A point inside the X window, in screen pixels, as a point of the platform's screen.
 POINT TopLevelWindows::to_screen(HWND hwnd, int x, int y) const {
     std::optional<WindowView> w = query::top_level(hwnd);
     if (!w)
-        return POINT{x, y};
-    return POINT{w->surface_origin.x + x, w->surface_origin.y + y};
+        return POINT{floor_div(x, m_scale), floor_div(y, m_scale)};
+    return POINT{w->surface_origin.x + floor_div(x, m_scale),
+                 w->surface_origin.y + floor_div(y, m_scale)};
 }
 
 void TopLevelWindows::created(HWND hwnd) {
@@ -134,9 +162,9 @@ void TopLevelWindows::created(HWND hwnd) {
     t.hwnd = hwnd;
     t.managed = w->captioned();
     // A popup's border is not in its surface when the desktop draws frames; X draws it.
-    t.border = t.managed ? 0 : w->frame_width;
-    t.width = std::max(1, w->surface != nullptr ? w->surface->width() : 1);
-    t.height = std::max(1, w->surface != nullptr ? w->surface->height() : 1);
+    t.border = t.managed ? 0 : w->frame_width * m_scale;
+    t.width = std::max(1, w->surface != nullptr ? w->surface->width() : 1) * m_scale;
+    t.height = std::max(1, w->surface != nullptr ? w->surface->height() : 1) * m_scale;
     m_windows[hwnd] = t;
     TopLevel& top = m_windows[hwnd];
     POINT at = desired_position(hwnd);
@@ -188,9 +216,10 @@ void TopLevelWindows::created(HWND hwnd) {
     // The class icon, for the task list and the window manager's frame.
     if (w->icon) {
         CursorPixels pixels = pixels_from_masks(w->icon->and_mask.data(), w->icon->xor_mask.data());
-        std::vector<long> data{kCursorSize, kCursorSize};
-        for (uint32_t p : pixels)
-            data.push_back(static_cast<long>(p));
+        std::vector<long> data;
+        append_icon(data, pixels, 1);
+        if (m_scale > 1)
+            append_icon(data, pixels, m_scale);
         Atom net_wm_icon = XInternAtom(dpy, "_NET_WM_ICON", False);
         XChangeProperty(dpy, top.xid, net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(data.data()),
@@ -287,7 +316,8 @@ void TopLevelWindows::sync(TopLevel& t) {
     if (w->title != t.title)
         set_title(t, w->title);
     if (w->surface != nullptr) {
-        int width = std::max(1, w->surface->width()), height = std::max(1, w->surface->height());
+        int width = std::max(1, w->surface->width()) * m_scale;
+        int height = std::max(1, w->surface->height()) * m_scale;
         if (width != t.width || height != t.height) {
             t.width = width;
             t.height = height;
@@ -297,8 +327,10 @@ void TopLevelWindows::sync(TopLevel& t) {
     }
     // The platform moved the window itself (the window manager's moves reach the platform
     // through follow_move, so they agree here).
-    POINT at = desired_position(t.hwnd);
-    if (at.x != t.x || at.y != t.y) {
+    POINT want = w->surface_origin;
+    POINT now = origin_of(t);
+    if (want.x != now.x || want.y != now.y) {
+        POINT at = desired_position(t.hwnd);
         t.x = at.x;
         t.y = at.y;
         XMoveWindow(dpy, t.xid, at.x, at.y);
@@ -423,6 +455,8 @@ void TopLevelWindows::present(HWND hwnd, const gdi::Surface& surface, const RECT
         put(*t, surface, dirty);
 }
 
+// Puts a rectangle of the surface into the window; on a scaled screen each pixel becomes a
+// square of pixels, sharp as the platform drew it.
 void TopLevelWindows::put(TopLevel& t, const gdi::Surface& surface, RECT r) {
     r.left = std::max<LONG>(r.left, 0);
     r.top = std::max<LONG>(r.top, 0);
@@ -431,52 +465,54 @@ void TopLevelWindows::put(TopLevel& t, const gdi::Surface& surface, RECT r) {
     if (r.right <= r.left || r.bottom <= r.top || surface.format() != gdi::Surface::Format::Rgb)
         return;
     Display* dpy = m_connection.display();
+    const int s = m_scale;
     int width = r.right - r.left, height = r.bottom - r.top;
-    if (m_direct_pixels) {
-        // The surface's rows go out as they are; Xlib swaps bytes if the server wants.
-        XImage image{};
-        image.width = surface.width();
-        image.height = surface.height();
-        image.format = ZPixmap;
-        image.data = reinterpret_cast<char*>(const_cast<uint32_t*>(surface.row(0)));
-        image.byte_order = host_byte_order();
-        image.bitmap_unit = 32;
-        image.bitmap_bit_order = host_byte_order();
-        image.bitmap_pad = 32;
-        image.depth = 24;
-        image.bytes_per_line = surface.width() * 4;
-        image.bits_per_pixel = 32;
-        image.red_mask = 0xFF0000;
-        image.green_mask = 0xFF00;
-        image.blue_mask = 0xFF;
-        XInitImage(&image);
+    int out_width = width * s, out_height = height * s;
+    if (m_direct_pixels && s == 1) {
+        // The surface's rows go out as they are.
+        XImage image = pixel_image(const_cast<uint32_t*>(surface.row(0)), surface.width(),
+                                   surface.height(), surface.width(), 24);
         XPutImage(dpy, t.xid, static_cast<GC>(m_gc), &image, r.left, r.top, r.left, r.top,
                   static_cast<unsigned>(width), static_cast<unsigned>(height));
+    } else if (m_direct_pixels) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(out_width) *
+                                     static_cast<size_t>(out_height));
+        for (int y = 0; y < height; ++y) {
+            const uint32_t* row = surface.row(r.top + y) + r.left;
+            uint32_t* out = &pixels[static_cast<size_t>(y * s) * static_cast<size_t>(out_width)];
+            for (int x = 0; x < width; ++x)
+                std::fill_n(out + x * s, s, row[x]);
+            for (int k = 1; k < s; ++k)
+                std::copy_n(out, out_width, out + static_cast<size_t>(k) * out_width);
+        }
+        XImage image = pixel_image(pixels.data(), out_width, out_height, out_width, 24);
+        XPutImage(dpy, t.xid, static_cast<GC>(m_gc), &image, 0, 0, r.left * s, r.top * s,
+                  static_cast<unsigned>(out_width), static_cast<unsigned>(out_height));
     } else {
         int screen = m_connection.screen();
         Visual* visual = DefaultVisual(dpy, screen);
         XImage* image = XCreateImage(dpy, visual, static_cast<unsigned>(DefaultDepth(dpy, screen)),
-                                     ZPixmap, 0, nullptr, static_cast<unsigned>(width),
-                                     static_cast<unsigned>(height), 32, 0);
+                                     ZPixmap, 0, nullptr, static_cast<unsigned>(out_width),
+                                     static_cast<unsigned>(out_height), 32, 0);
         if (image == nullptr)
             return;
-        image->data = static_cast<char*>(
-            std::calloc(static_cast<size_t>(image->bytes_per_line), static_cast<size_t>(height)));
+        image->data = static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line),
+                                                     static_cast<size_t>(out_height)));
         if (image->data == nullptr) {
             XDestroyImage(image);
             return;
         }
-        for (int y = 0; y < height; ++y) {
-            const uint32_t* row = surface.row(r.top + y);
-            for (int x = 0; x < width; ++x)
-                XPutPixel(image, x, y, pixel_for(visual, row[r.left + x]));
+        for (int y = 0; y < out_height; ++y) {
+            const uint32_t* row = surface.row(r.top + y / s) + r.left;
+            for (int x = 0; x < out_width; ++x)
+                XPutPixel(image, x, y, pixel_for(visual, row[x / s]));
         }
-        XPutImage(dpy, t.xid, static_cast<GC>(m_gc), image, 0, 0, r.left, r.top,
-                  static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XPutImage(dpy, t.xid, static_cast<GC>(m_gc), image, 0, 0, r.left * s, r.top * s,
+                  static_cast<unsigned>(out_width), static_cast<unsigned>(out_height));
         XDestroyImage(image);
     }
     m_stats.puts++;
-    m_stats.put_bytes += static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+    m_stats.put_bytes += static_cast<uint64_t>(out_width) * static_cast<uint64_t>(out_height) * 4;
 }
 
 // The window manager moved the window: the platform's rectangle follows, so that menus and
@@ -486,7 +522,7 @@ void TopLevelWindows::follow_move(TopLevel& t, int x, int y) {
         return;
     t.x = x;
     t.y = y;
-    input::window_moved(t.hwnd, POINT{x + t.border, y + t.border});
+    input::window_moved(t.hwnd, origin_of(t));
 }
 
 // The window manager's idea of the window's state: iconified, or shown again.
@@ -576,7 +612,9 @@ bool TopLevelWindows::handle_event(XEvent& event) {
             std::optional<WindowView> w = query::top_level(hwnd);
             if (w && w->surface != nullptr) {
                 const XExposeEvent& e = event.xexpose;
-                put(*t, *w->surface, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+                put(*t, *w->surface,
+                    RECT{floor_div(e.x, m_scale), floor_div(e.y, m_scale),
+                         ceil_div(e.x + e.width, m_scale), ceil_div(e.y + e.height, m_scale)});
             }
             break;
         }

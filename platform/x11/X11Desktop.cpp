@@ -121,6 +121,13 @@ void X11Desktop::start_first_copy() {
     XSync(dpy, False);
 }
 
+void X11Desktop::restore_cursors() {
+    if (!m_connection->alive())
+        return;
+    m_cursors->restore_all();
+    XSync(m_connection->display(), False);
+}
+
 void X11Desktop::finish() {
     if (m_finished)
         return;
@@ -277,16 +284,22 @@ void X11Desktop::end_after_lost_connection() {
     std::_Exit(1);
 }
 
+// The platform's screen: the X screen in the platform's pixels, which a scaled screen shows
+// enlarged.
 int X11Desktop::screen_width() const {
     return m_connection && m_connection->alive()
-               ? DisplayWidth(m_connection->display(), m_connection->screen())
+               ? DisplayWidth(m_connection->display(), m_connection->screen()) / scale()
                : 640;
 }
 
 int X11Desktop::screen_height() const {
     return m_connection && m_connection->alive()
-               ? DisplayHeight(m_connection->display(), m_connection->screen())
+               ? DisplayHeight(m_connection->display(), m_connection->screen()) / scale()
                : 480;
+}
+
+int X11Desktop::scale() const {
+    return m_windows ? m_windows->scale() : 1;
 }
 
 void X11Desktop::window_created(HWND hwnd) {

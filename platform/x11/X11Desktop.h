@@ -31,11 +31,16 @@ public:
     // earlier run left replaced (it may have been killed), then watches the cursor on
     // screen and the buttons, and turns TERM, INT and HUP into a close of the main window.
     void start_first_copy();
+    // Puts the theme's own cursor back under every name of every standard cursor, as the
+    // first copy does when it starts and ends; for a process that starts no program.
+    void restore_cursors();
     // The one way out: the theme's cursors back (first copy only) and the display closed.
     // Harmless to call again.
     void finish();
     // Whether the X connection was lost while the program ran.
     bool connection_lost() const;
+    // How many screen pixels each way a pixel of the program's windows takes: 1 or 2.
+    int scale() const;
 
     // --- Host --------------------------------------------------------------------------
     uint64_t now_ms() override;

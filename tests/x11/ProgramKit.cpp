@@ -15,7 +15,7 @@
 namespace tavirune::x11test {
 
 Program::Program(const std::string& config_home, const std::string& log, bool with_display,
-                 std::vector<std::string> arguments) {
+                 std::vector<std::string> arguments, const std::string& binary) {
     m_log = log;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("tavirune"));
@@ -39,7 +39,7 @@ Program::Program(const std::string& config_home, const std::string& log, bool wi
         }
         if (!with_display)
             unsetenv("DISPLAY");
-        execv(TAVIRUNE_BINARY, argv.data());
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
 }

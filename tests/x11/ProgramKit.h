@@ -18,11 +18,12 @@ namespace tavirune::x11test {
 
 // The program running as a child process with its own config folder (none when empty),
 // XDG_DATA_HOME beside it, a log of stderr and one of stdout (log + ".out"). A plain start
-// gets a command line that the program ignores.
+// has no arguments, as a desktop starts it; `binary` is another copy of the executable (an
+// installed one).
 class Program {
 public:
     Program(const std::string& config_home, const std::string& log, bool with_display = true,
-            std::vector<std::string> arguments = {"--ignored", "arguments"});
+            std::vector<std::string> arguments = {}, const std::string& binary = TAVIRUNE_BINARY);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
