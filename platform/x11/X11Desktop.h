@@ -62,6 +62,7 @@ private:
     bool process_events();
     void sample_buttons();
     void end_after_lost_connection();
+    void end_on_signal(int signal_number);
     void write_stats() const;
 
     std::unique_ptr<Connection> m_connection;
@@ -73,6 +74,7 @@ private:
     bool m_finished = false;
     bool m_screen_cursor_known = false;
     int m_lost_waits = 0;
+    int m_signals_taken = 0;
     unsigned int m_sampled_buttons = 0;
     uint64_t m_clock_origin_ns = 0;
     std::optional<uint64_t> m_first_push_ms;
