@@ -68,10 +68,14 @@ std::optional<std::string> windows_directory(std::string* problem) {
 }
 
 std::optional<std::string> windows_directory() {
+    // Asked for again and again by one run: the same reason is said once.
+    static std::string said;
     std::string problem;
     std::optional<std::string> dir = windows_directory(&problem);
-    if (!dir)
+    if (!dir && problem != said) {
         std::fprintf(stderr, "tavirune: %s\n", problem.c_str());
+        said = problem;
+    }
     return dir;
 }
 

@@ -279,7 +279,7 @@ void X11Desktop::end_after_lost_connection() {
 // ends with 128 + the signal's number.
 void X11Desktop::end_on_signal(int signal_number) {
     HWND main = m_windows ? m_windows->main_window() : 0;
-    if (m_signals_taken++ == 0 && main != 0 && IsWindowEnabled(main)) {
+    if (m_signals_taken++ == 0 && main != 0 && m_open_boxes == 0 && IsWindowEnabled(main)) {
         input::close_requested(main);
         return;
     }

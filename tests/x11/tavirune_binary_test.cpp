@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -666,6 +667,108 @@ TEST_F(TaviruneBinaryTest, FatalErrorShowsItsBoxThenEndsWithTheThemeInPlace) {
     EXPECT_NE(program.log().find("ABNORMAL PROGRAM TERMINATION"), std::string::npos)
         << program.log();
     EXPECT_TRUE(theme_arrow_on_screen());
+}
+
+// TERM, INT or HUP end the program whatever box is open: the assertion box shown while the
+// main window is being made, or the About box over the restored window. The close could not
+// run, so the choices are not saved and the exit code says so; the cursors are put back.
+TEST_F(TaviruneBinaryTest, ASignalEndsTheProgramWithABoxOpen) {
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    {
+        // The settings folder is taken by a file: the assertion box, before the message loop.
+        std::filesystem::remove_all(config + "/tavirune");
+        std::ofstream(config + "/tavirune") << "not a folder";
+        auto program = start("assertion");
+        unsigned long box = 0;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                box = desk->find_window("TaviRune", "ASSERTION FAILED");
+                return box != 0 && desk->viewable(box);
+            },
+            kPatience))
+            << program->log();
+        EXPECT_NE(program->log().find(config + "/tavirune is a file, not a directory\n"),
+                  std::string::npos)
+            << program->log();
+        program->signal(SIGTERM);
+        EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(128 + SIGTERM))
+            << program->log();
+        EXPECT_TRUE(theme_arrow_on_screen());
+        std::filesystem::remove(config + "/tavirune");
+        std::filesystem::create_directories(config + "/tavirune");
+    }
+    const Settings choices{kKnot, 0, 0, 0, 0, 0, 0};
+    write_settings(choices);
+    auto program = start("about");
+    unsigned long window = main_window();
+    ASSERT_NE(window, 0u) << program->log();
+    ASSERT_TRUE(wait_for_frame(frames_of(kKnot))) << program->log();
+    XMapWindow(desk->display(), window);
+    XSync(desk->display(), False);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            Window focus = None;
+            int revert = 0;
+            XGetInputFocus(desk->display(), &focus, &revert);
+            return focus == window;
+        },
+        kPatience))
+        << "the restored window did not take the keyboard";
+    desk->key(XK_Alt_L, true);
+    desk->key(XK_a, true);
+    desk->key(XK_a, false);
+    desk->key(XK_Alt_L, false);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            unsigned long box = desk->find_window("TaviRune", "About Tavirune");
+            return box != 0 && desk->viewable(box);
+        },
+        kPatience))
+        << "no About box";
+    program->signal(SIGHUP);
+    EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(128 + SIGHUP)) << program->log();
+    EXPECT_TRUE(theme_arrow_on_screen()) << "the theme's arrow is not back";
+    EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
+}
+
+// A FIFO, a directory or a link to a device in the settings file's place: the program starts
+// with the standard cursors at once, says which path it could not read, ends normally, and
+// leaves what is there as it was.
+TEST_F(TaviruneBinaryTest, StartsWithTheDefaultsWhenTheSettingsFileIsNoFile) {
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+         "is a FIFO, not a regular file"},
+        {"a directory", [](const std::string& p) { std::filesystem::create_directory(p); },
+         "is a directory, not a regular file"},
+        {"a link to /dev/zero",
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "is a device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(settings_path());
+        c.make(settings_path());
+        std::filesystem::file_type type = std::filesystem::symlink_status(settings_path()).type();
+        auto program = start("odd");
+        ASSERT_NE(main_window(), 0u) << c.what << ": " << program->log();
+        program->signal(SIGTERM);
+        EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(0))
+            << c.what << ": " << program->log();
+        std::string log = program->log();
+        EXPECT_NE(log.find(settings_path() + " " + c.says + "; the cursors keep their defaults"),
+                  std::string::npos)
+            << c.what << ": " << log;
+        EXPECT_NE(log.find(settings_path() + " " + c.says + "; the cursor choices are not kept"),
+                  std::string::npos)
+            << c.what << ": " << log;
+        EXPECT_EQ(std::filesystem::symlink_status(settings_path()).type(), type) << c.what;
+        EXPECT_TRUE(theme_arrow_on_screen()) << c.what;
+    }
 }
 
 class TaviruneWithoutXFixesTest : public TaviruneBinaryTest {
