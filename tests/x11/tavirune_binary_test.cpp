@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 
 #include "engine/catalogue.h"
 #include "platform/user/Cursors.h"
+#include "tests/support/ProgramFiles.h"
 #include "tests/x11/XvfbFixture.h"
 
 #include <X11/Xlib.h>
@@ -37,7 +37,7 @@ using namespace std::chrono_literals;
 constexpr int kKnot = 1;    // "Arrow - Animated Knot": 17 frames, 3 ticks each
 constexpr int kDrill = 34;  // "Drill (turns while mouse button pressed)": 4 frames, 1 tick
 
-using Settings = std::array<int16_t, 7>;
+using Settings = std::vector<int>;
 
 // The program running as a child process with its own config folder (none when empty) and
 // a log of stderr.
@@ -94,24 +94,12 @@ private:
     std::string m_log;
 };
 
-struct Frame {
-    int hot_x = 0, hot_y = 0;
-    std::array<uint8_t, 128> and_mask{}, xor_mask{};
-};
+using Frame = tavirune::test::FramePicture;
 
 std::vector<Frame> frames_of(int row) {
     std::vector<Frame> frames;
-    for (int k = 0; k < AnimTable[row].nFrames; ++k) {
-        int id = AnimTable[row].idFirstFrame + k;
-        std::ifstream in(
-            std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" + std::to_string(id) + ".cur",
-            std::ios::binary);
-        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-        platform::user::CursorPicture picture;
-        EXPECT_TRUE(platform::user::parse_cursor_file(data.data(), data.size(), &picture)) << id;
-        frames.push_back(Frame{picture.hot_x, picture.hot_y, picture.and_mask, picture.xor_mask});
-    }
+    for (int k = 0; k < AnimTable[row].nFrames; ++k)
+        frames.push_back(tavirune::test::ReadFramePicture(AnimTable[row].idFirstFrame + k));
     return frames;
 }
 
@@ -179,7 +167,7 @@ protected:
         theme_arrow = theme_picture(platform::user::kArrow);
     }
 
-    std::string settings_path() const { return config + "/tavirune/TAVIRUNE.DAT"; }
+    std::string settings_path() const { return tavirune::test::SettingsPath(config + "/tavirune"); }
 
     static ino_t inode(const std::string& path) {
         struct stat info {};
@@ -187,24 +175,11 @@ protected:
     }
 
     void write_settings(const Settings& rows) {
-        std::ofstream out(settings_path(), std::ios::binary);
-        for (int16_t row : rows) {
-            char bytes[2] = {static_cast<char>(row & 0xFF), static_cast<char>((row >> 8) & 0xFF)};
-            out.write(bytes, 2);
-        }
+        tavirune::test::WriteSettings(config + "/tavirune", rows);
     }
 
     std::optional<Settings> read_settings() const {
-        std::ifstream in(settings_path(), std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-        if (bytes.size() != 14)
-            return std::nullopt;
-        Settings rows{};
-        for (int i = 0; i < 7; ++i)
-            rows[static_cast<size_t>(i)] =
-                static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-        return rows;
+        return tavirune::test::ReadSettingsWords(config + "/tavirune");
     }
 
     std::unique_ptr<Program> start(const std::string& name = "tavirune") {
