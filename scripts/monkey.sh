@@ -19,6 +19,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TAVIRUNE_MONKEY_TICKS="$ticks"
 for ((i = 1; i <= runs; i++)); do
     start=$SECONDS
-    "$build/tests/program_tests" --gtest_filter='Monkey.*' | grep -E '^monkey:|replay|Failure|FAILED'
+    "$build/tests/program_tests" --gtest_filter='Monkey.*' --gtest_brief=1
     echo "run $i of $runs: $((SECONDS - start)) s"
 done
