@@ -202,6 +202,40 @@ protected:
         return window;
     }
 
+    // Restores the minimised window from the task list, and Alt+letter once it has the
+    // keyboard; whether it took the keyboard.
+    bool restore_and_press_alt(unsigned long window, unsigned long keysym) {
+        XMapWindow(desk->display(), window);
+        XSync(desk->display(), False);
+        bool focused = wait_until(
+            [&] {
+                Window focus = None;
+                int revert = 0;
+                XGetInputFocus(desk->display(), &focus, &revert);
+                return focus == window;
+            },
+            kPatience);
+        if (!focused)
+            return false;
+        desk->key(XK_Alt_L, true);
+        desk->key(keysym, true);
+        desk->key(keysym, false);
+        desk->key(XK_Alt_L, false);
+        return true;
+    }
+
+    // Our box with this title once it is on screen, or 0.
+    unsigned long box_on_screen(const char* title) {
+        unsigned long box = 0;
+        bool shown = wait_until(
+            [&] {
+                box = desk->find_window("TaviRune", title);
+                return box != 0 && desk->viewable(box);
+            },
+            kPatience);
+        return shown ? box : 0;
+    }
+
     bool theme_arrow_on_screen() {
         CursorImage shown = desk->screen_cursor();
         return shown.pixels == theme_arrow.pixels && shown.hot_x == theme_arrow.hot_x &&
@@ -576,29 +610,9 @@ TEST_F(TaviruneBinaryTest, InstallFromTheKeyboardAddsAnAutostartEntryForThisExec
     unsigned long window = main_window();
     ASSERT_NE(window, 0u) << program->log();
     // Restored from the task list; then Alt+I for "&Install..." and Return for its OK.
-    XMapWindow(desk->display(), window);
-    XSync(desk->display(), False);
-    ASSERT_TRUE(wait_until(
-        [&] {
-            Window focus = None;
-            int revert = 0;
-            XGetInputFocus(desk->display(), &focus, &revert);
-            return focus == window;
-        },
-        kPatience))
+    ASSERT_TRUE(restore_and_press_alt(window, XK_i))
         << "the restored window did not take the keyboard";
-    desk->key(XK_Alt_L, true);
-    desk->key(XK_i, true);
-    desk->key(XK_i, false);
-    desk->key(XK_Alt_L, false);
-    unsigned long box = 0;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            box = desk->find_window("TaviRune", "Install Tavirune");
-            return box != 0 && desk->viewable(box);
-        },
-        kPatience))
-        << "no install prompt";
+    ASSERT_NE(box_on_screen("Install Tavirune"), 0u) << "no install prompt";
     desk->key(XK_Return, true);
     desk->key(XK_Return, false);
 
@@ -626,14 +640,8 @@ TEST_F(TaviruneBinaryTest, FatalErrorShowsItsBoxThenEndsWithTheThemeInPlace) {
     desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
     // With no home at all there is no folder for the settings file.
     Program program("", dir + "/tavirune.log");
-    unsigned long box = 0;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            box = desk->find_window("TaviRune", "ASSERTION FAILED");
-            return box != 0 && desk->viewable(box);
-        },
-        kPatience))
-        << program.log();
+    unsigned long box = box_on_screen("ASSERTION FAILED");
+    ASSERT_NE(box, 0u) << program.log();
     desk->send_delete_window(box);
     std::optional<int> code = program.wait_exit(kPatience);
     ASSERT_TRUE(code.has_value());
@@ -654,14 +662,7 @@ TEST_F(TaviruneBinaryTest, ASignalEndsTheProgramWithABoxOpen) {
         std::filesystem::remove_all(config + "/tavirune");
         std::ofstream(config + "/tavirune") << "not a folder";
         auto program = start("assertion");
-        unsigned long box = 0;
-        ASSERT_TRUE(wait_until(
-            [&] {
-                box = desk->find_window("TaviRune", "ASSERTION FAILED");
-                return box != 0 && desk->viewable(box);
-            },
-            kPatience))
-            << program->log();
+        ASSERT_NE(box_on_screen("ASSERTION FAILED"), 0u) << program->log();
         EXPECT_NE(program->log().find(config + "/tavirune is a file, not a directory\n"),
                   std::string::npos)
             << program->log();
@@ -678,28 +679,9 @@ TEST_F(TaviruneBinaryTest, ASignalEndsTheProgramWithABoxOpen) {
     unsigned long window = main_window();
     ASSERT_NE(window, 0u) << program->log();
     ASSERT_TRUE(wait_for_frame(frames_of(kKnot))) << program->log();
-    XMapWindow(desk->display(), window);
-    XSync(desk->display(), False);
-    ASSERT_TRUE(wait_until(
-        [&] {
-            Window focus = None;
-            int revert = 0;
-            XGetInputFocus(desk->display(), &focus, &revert);
-            return focus == window;
-        },
-        kPatience))
+    ASSERT_TRUE(restore_and_press_alt(window, XK_a))
         << "the restored window did not take the keyboard";
-    desk->key(XK_Alt_L, true);
-    desk->key(XK_a, true);
-    desk->key(XK_a, false);
-    desk->key(XK_Alt_L, false);
-    ASSERT_TRUE(wait_until(
-        [&] {
-            unsigned long box = desk->find_window("TaviRune", "About Tavirune");
-            return box != 0 && desk->viewable(box);
-        },
-        kPatience))
-        << "no About box";
+    ASSERT_NE(box_on_screen("About Tavirune"), 0u) << "no About box";
     program->signal(SIGHUP);
     EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(128 + SIGHUP)) << program->log();
     EXPECT_TRUE(theme_arrow_on_screen()) << "the theme's arrow is not back";
