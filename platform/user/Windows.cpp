@@ -143,6 +143,19 @@ POINT client_origin_on_screen(const Window* w) {
     return POINT{r.left + rc.left, r.top + rc.top};
 }
 
+POINT surface_origin_on_screen(const Window* w) {
+    POINT in_surface = window_origin_in_surface(w);
+    return POINT{w->rect.left - in_surface.x, w->rect.top - in_surface.y};
+}
+
+RECT icon_rect_on_screen(const Window* w) {
+    constexpr int kIconSize = 32;
+    constexpr int kIconSpacing = 80;  // an icon and its title below it
+    int x = std::max(0, w->icon_slot) * kIconSpacing + (kIconSpacing - kIconSize) / 2;
+    int y = host().screen_height() - 2 * kIconSize;
+    return RECT{x, y, x + kIconSize, y + kIconSize};
+}
+
 bool visible_on_screen(const Window* w) {
     for (; w != nullptr; w = window(w->parent)) {
         if (!w->visible || w->destroying)

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/win16.h"
 #include "platform/x11/CursorInk.h"
 
 #include <X11/Xcursor/Xcursor.h>
@@ -48,15 +47,9 @@ XImage argb_image(uint32_t* pixels, int width, int height) {
     return image;
 }
 
-bool mask_bit(const uint8_t* mask, int x, int y) {
-    return (mask[y * 4 + x / 8] >> (7 - x % 8)) & 1;
-}
-
-std::pair<int, int> hot_spot(const uint8_t* block) {
-    CURSORSHAPE header;
-    std::memcpy(&header, block, sizeof header);
-    return {std::clamp<int>(header.xHotSpot, 0, kCursorSize - 1),
-            std::clamp<int>(header.yHotSpot, 0, kCursorSize - 1)};
+std::pair<int, int> hot_spot(const ShapeBlock& block) {
+    return {std::clamp<int>(block.header.xHotSpot, 0, kCursorSize - 1),
+            std::clamp<int>(block.header.yHotSpot, 0, kCursorSize - 1)};
 }
 
 }  // namespace
@@ -108,25 +101,26 @@ DesktopCursors::~DesktopCursors() {
         XFreeGC(dpy, static_cast<GC>(m_picture_gc));
 }
 
-void DesktopCursors::capture(int std_index, uint8_t* block) {
+ShapeBlock DesktopCursors::capture(int std_index) {
     if (std_index < 0 || std_index >= kNamedCursorCount)
-        return;
-    if (!load_theme_block(std_index, block) && !load_font_block(std_index, block))
-        block_from_image(ArgbImage{}, block);
-    std::memcpy(m_captured[std_index].data(), block, 268);
+        return ShapeBlock{};
+    ShapeBlock block;
+    if (!load_theme_block(std_index, &block) && !load_font_block(std_index, &block))
+        block = block_from_image(ArgbImage{});
+    m_captured[std_index] = block;
     m_has_captured[std_index] = true;
+    return block;
 }
 
-bool DesktopCursors::load_theme_block(int std_index, uint8_t* block) {
+bool DesktopCursors::load_theme_block(int std_index, ShapeBlock* block) {
     const char* theme = m_theme.empty() ? nullptr : m_theme.c_str();
     for (const char* name : cursor_names(std_index)) {
         XcursorImage* image = XcursorLibraryLoadImage(name, theme, m_size);
         if (image == nullptr)
             continue;
-        block_from_image(
+        *block = block_from_image(
             ArgbImage{static_cast<int>(image->width), static_cast<int>(image->height),
-                      static_cast<int>(image->xhot), static_cast<int>(image->yhot), image->pixels},
-            block);
+                      static_cast<int>(image->xhot), static_cast<int>(image->yhot), image->pixels});
         XcursorImageDestroy(image);
         return true;
     }
@@ -135,7 +129,7 @@ bool DesktopCursors::load_theme_block(int std_index, uint8_t* block) {
 
 // Without a theme the desktop shows the core cursor font's glyphs: draw the glyph and its
 // mask into bitmaps and read them back, black on white as the server shows them.
-bool DesktopCursors::load_font_block(int std_index, uint8_t* block) {
+bool DesktopCursors::load_font_block(int std_index, ShapeBlock* block) {
     if (!m_connection.alive())
         return false;
     int shape = -1;
@@ -187,7 +181,7 @@ bool DesktopCursors::load_font_block(int std_index, uint8_t* block) {
                     XGetPixel(planes[0], x, y) != 0 ? 0xFF000000u : 0xFFFFFFFFu;
             }
         }
-        block_from_image(ArgbImage{width, height, -left, ascent, pixels.data()}, block);
+        *block = block_from_image(ArgbImage{width, height, -left, ascent, pixels.data()});
     }
     for (XImage* plane : planes) {
         if (plane != nullptr)
@@ -260,18 +254,18 @@ void DesktopCursors::restore_all() {
         restore(i);
 }
 
-void DesktopCursors::push(int std_index, const uint8_t* block) {
+void DesktopCursors::push(int std_index, const ShapeBlock& block) {
     if (!m_connection.alive() || !m_can_replace || std_index < 0 || std_index >= kNamedCursorCount)
         return;
     m_stats.pushes++;
-    if (m_has_captured[std_index] && std::memcmp(block, m_captured[std_index].data(), 268) == 0) {
+    if (m_has_captured[std_index] && block == m_captured[std_index]) {
         restore(std_index);
         return;
     }
     // The replacement must carry the name, or the next push and the restore find nothing;
     // it is freed at once, the windows that show it keep it alive.
     Display* dpy = m_connection.display();
-    Picture picture = picture_for(block + 12, block + 140);
+    Picture picture = picture_for(block.and_mask.data(), block.xor_mask.data());
     auto [hot_x, hot_y] = hot_spot(block);
     for (const char* name : m_live_names[std_index]) {
         Cursor cursor = XRenderCreateCursor(dpy, picture, static_cast<unsigned>(hot_x),
@@ -282,7 +276,7 @@ void DesktopCursors::push(int std_index, const uint8_t* block) {
         m_stats.cursors_created++;
     }
     m_replaced[std_index] = true;
-    std::memcpy(m_shown[std_index].data(), block, 268);
+    m_shown[std_index] = block;
 }
 
 void DesktopCursors::watch_screen() {
@@ -316,9 +310,9 @@ XId DesktopCursors::follower(int std_index) {
     const char* primary = cursor_names(std_index)[0];
     Cursor cursor = None;
     if (m_replaced[std_index]) {
-        const uint8_t* block = m_shown[std_index].data();
+        const ShapeBlock& block = m_shown[std_index];
         auto [hot_x, hot_y] = hot_spot(block);
-        cursor = XRenderCreateCursor(dpy, picture_for(block + 12, block + 140),
+        cursor = XRenderCreateCursor(dpy, picture_for(block.and_mask.data(), block.xor_mask.data()),
                                      static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y));
     } else {
         cursor = theme_cursor(std_index, primary);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Host.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/CursorNames.h"
 
@@ -36,14 +37,14 @@ public:
     // to repeat; does nothing once the connection is lost.
     void restore_all();
 
-    // Fills a shape block with the standard cursor's theme picture drawn down to 32x32
-    // monochrome, and remembers it as that cursor's captured shape.
-    void capture(int std_index, uint8_t* block268);
+    // The standard cursor's theme picture drawn down to 32x32 monochrome, remembered as that
+    // cursor's captured shape.
+    ShapeBlock capture(int std_index);
 
     // Shows a shape block as the standard cursor everywhere on the desktop: the theme's own
     // cursor when the block holds its captured shape, otherwise a cursor of the block's
     // picture. Each distinct picture is uploaded once.
-    void push(int std_index, const uint8_t* block268);
+    void push(int std_index, const ShapeBlock& block);
 
     // Asks the server to report every change of the cursor on screen.
     void watch_screen();
@@ -64,8 +65,8 @@ public:
 private:
     using PictureKey = std::array<uint8_t, 256>;
 
-    bool load_theme_block(int std_index, uint8_t* block);
-    bool load_font_block(int std_index, uint8_t* block);
+    bool load_theme_block(int std_index, ShapeBlock* block);
+    bool load_font_block(int std_index, ShapeBlock* block);
     XId picture_for(const uint8_t* and_mask, const uint8_t* xor_mask);
     XId theme_cursor(int std_index, const char* name);
     void restore(int std_index);
@@ -77,11 +78,11 @@ private:
     // The names that can be on screen: those the theme or the core cursor font resolves.
     std::array<std::vector<const char*>, kNamedCursorCount> m_live_names;
     std::map<XId, int> m_name_atoms;
-    std::array<std::array<uint8_t, 268>, kNamedCursorCount> m_captured{};
+    std::array<ShapeBlock, kNamedCursorCount> m_captured{};
     std::array<bool, kNamedCursorCount> m_has_captured{};
     // What each standard cursor shows now: the theme's own, or the block it was replaced by.
     std::array<bool, kNamedCursorCount> m_replaced{};
-    std::array<std::array<uint8_t, 268>, kNamedCursorCount> m_shown{};
+    std::array<ShapeBlock, kNamedCursorCount> m_shown{};
     std::array<XId, kNamedCursorCount> m_followers{};
     // Server-side pictures by their masks. They carry no name, so no push rewrites them.
     std::map<PictureKey, XId> m_pictures;

@@ -10,8 +10,6 @@
 #include <cstring>
 
 #include "platform/Input.h"
-#include "platform/user/Cursors.h"
-#include "platform/user/User.h"
 #include "platform/x11/CursorInk.h"
 #include "platform/x11/KeyMap.h"
 
@@ -60,12 +58,6 @@ std::string latin1_to_utf8(const std::string& text) {
         }
     }
     return out;
-}
-
-// Where the surface's top-left pixel lies on the screen, by the platform's own geometry.
-POINT surface_origin(const user::Window* w) {
-    POINT in_surface = user::window_origin_in_surface(w);
-    return POINT{w->rect.left - in_surface.x, w->rect.top - in_surface.y};
 }
 
 }  // namespace
@@ -118,34 +110,33 @@ XId TopLevelWindows::xid_of(HWND hwnd) const {
 }
 
 POINT TopLevelWindows::desired_position(HWND hwnd) const {
-    const user::Window* w = user::window(hwnd);
+    std::optional<WindowView> w = query::top_level(hwnd);
     auto found = m_windows.find(hwnd);
-    if (w == nullptr || found == m_windows.end())
+    if (!w || found == m_windows.end())
         return POINT{0, 0};
-    POINT origin = surface_origin(w);
-    return POINT{origin.x - found->second.border, origin.y - found->second.border};
+    return POINT{w->surface_origin.x - found->second.border,
+                 w->surface_origin.y - found->second.border};
 }
 
 POINT TopLevelWindows::to_screen(HWND hwnd, int x, int y) const {
-    const user::Window* w = user::window(hwnd);
-    if (w == nullptr)
+    std::optional<WindowView> w = query::top_level(hwnd);
+    if (!w)
         return POINT{x, y};
-    POINT origin = surface_origin(w);
-    return POINT{origin.x + x, origin.y + y};
+    return POINT{w->surface_origin.x + x, w->surface_origin.y + y};
 }
 
 void TopLevelWindows::created(HWND hwnd) {
-    user::Window* w = user::window(hwnd);
-    if (w == nullptr || !m_connection.alive())
+    std::optional<WindowView> w = query::top_level(hwnd);
+    if (!w || !m_connection.alive())
         return;
     Display* dpy = m_connection.display();
     TopLevel t;
     t.hwnd = hwnd;
-    t.managed = (w->style & WS_CAPTION) == WS_CAPTION;
+    t.managed = w->captioned();
     // A popup's border is not in its surface when the desktop draws frames; X draws it.
-    t.border = t.managed ? 0 : user::frame_width(w);
-    t.width = std::max(1, w->surface ? w->surface->width() : 1);
-    t.height = std::max(1, w->surface ? w->surface->height() : 1);
+    t.border = t.managed ? 0 : w->frame_width;
+    t.width = std::max(1, w->surface != nullptr ? w->surface->width() : 1);
+    t.height = std::max(1, w->surface != nullptr ? w->surface->height() : 1);
     m_windows[hwnd] = t;
     TopLevel& top = m_windows[hwnd];
     POINT at = desired_position(hwnd);
@@ -157,7 +148,7 @@ void TopLevelWindows::created(HWND hwnd) {
     attributes.border_pixel = BlackPixel(dpy, m_connection.screen());
     attributes.override_redirect = top.managed ? False : True;
     attributes.event_mask = kEventMask;
-    attributes.cursor = m_cursors.follower(user::kArrow);
+    attributes.cursor = m_cursors.follower(kArrow);
     unsigned long mask = CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask;
     if (attributes.cursor != None)
         mask |= CWCursor;
@@ -192,13 +183,11 @@ void TopLevelWindows::created(HWND hwnd) {
                                 : atoms.net_wm_window_type_normal;
     XChangeProperty(dpy, top.xid, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);
-    const user::Window* owner_top = user::top_level_of(user::window(w->owner));
-    if (TopLevel* owner = owner_top != nullptr ? find(owner_top->hwnd) : nullptr)
+    if (TopLevel* owner = w->owner != 0 ? find(w->owner) : nullptr)
         XSetTransientForHint(dpy, top.xid, owner->xid);
     // The class icon, for the task list and the window manager's frame.
-    user::CursorPicture icon;
-    if (w->cls != nullptr && user::icon_picture(w->cls->wc.hIcon, &icon)) {
-        CursorPixels pixels = pixels_from_masks(icon.and_mask.data(), icon.xor_mask.data());
+    if (w->icon) {
+        CursorPixels pixels = pixels_from_masks(w->icon->and_mask.data(), w->icon->xor_mask.data());
         std::vector<long> data{kCursorSize, kCursorSize};
         for (uint32_t p : pixels)
             data.push_back(static_cast<long>(p));
@@ -248,7 +237,7 @@ void TopLevelWindows::set_title(TopLevel& t, const std::string& title) {
 void TopLevelWindows::set_size_hints(TopLevel& t) {
     if (!t.managed)
         return;
-    const user::Window* w = user::window(t.hwnd);
+    std::optional<WindowView> w = query::top_level(t.hwnd);
     XSizeHints* hints = XAllocSizeHints();
     if (hints == nullptr)
         return;
@@ -256,7 +245,7 @@ void TopLevelWindows::set_size_hints(TopLevel& t) {
     hints->x = t.x;
     hints->y = t.y;
     hints->win_gravity = NorthWestGravity;
-    if (w == nullptr || !(w->style & WS_THICKFRAME)) {
+    if (!w || !w->sizable()) {
         hints->flags |= PMinSize | PMaxSize;
         hints->min_width = hints->max_width = t.width;
         hints->min_height = hints->max_height = t.height;
@@ -291,13 +280,13 @@ void TopLevelWindows::sync_all() {
 }
 
 void TopLevelWindows::sync(TopLevel& t) {
-    user::Window* w = user::window(t.hwnd);
-    if (w == nullptr || !m_connection.alive())
+    std::optional<WindowView> w = query::top_level(t.hwnd);
+    if (!w || !m_connection.alive())
         return;
     Display* dpy = m_connection.display();
     if (w->title != t.title)
         set_title(t, w->title);
-    if (w->surface) {
+    if (w->surface != nullptr) {
         int width = std::max(1, w->surface->width()), height = std::max(1, w->surface->height());
         if (width != t.width || height != t.height) {
             t.width = width;
@@ -315,9 +304,9 @@ void TopLevelWindows::sync(TopLevel& t) {
         XMoveWindow(dpy, t.xid, at.x, at.y);
         set_size_hints(t);
     }
-    State desired = !w->visible || w->destroying ? State::Withdrawn
-                    : w->minimized && t.managed  ? State::Iconic
-                                                 : State::Normal;
+    State desired = !w->visible || w->closing   ? State::Withdrawn
+                    : w->minimized && t.managed ? State::Iconic
+                                                : State::Normal;
     if (desired != t.state) {
         if (t.following_wm && desired != State::Withdrawn &&
             m_connection.window_manager_running()) {
@@ -386,11 +375,9 @@ void TopLevelWindows::activated(HWND hwnd) {
 // disabled.
 TopLevelWindows::TopLevel* TopLevelWindows::enabled_box_of(HWND owner) {
     for (auto& [hwnd, t] : m_windows) {
-        const user::Window* w = user::window(hwnd);
-        const user::Window* owner_top =
-            w != nullptr ? user::top_level_of(user::window(w->owner)) : nullptr;
-        if (t.managed && t.viewable && owner_top != nullptr && owner_top->hwnd == owner &&
-            w->enabled && w->visible && !w->minimized)
+        std::optional<WindowView> w = query::top_level(hwnd);
+        if (t.managed && t.viewable && w && w->owner != 0 && w->owner == owner && w->enabled &&
+            w->visible && !w->minimized)
             return &t;
     }
     return nullptr;
@@ -495,19 +482,11 @@ void TopLevelWindows::put(TopLevel& t, const gdi::Surface& surface, RECT r) {
 // The window manager moved the window: the platform's rectangle follows, so that menus and
 // boxes open where the user sees the window.
 void TopLevelWindows::follow_move(TopLevel& t, int x, int y) {
-    user::Window* w = user::window(t.hwnd);
-    if (w == nullptr)
+    if (!IsWindow(t.hwnd))
         return;
-    POINT at = desired_position(t.hwnd);
-    int dx = x - at.x, dy = y - at.y;
     t.x = x;
     t.y = y;
-    if (dx == 0 && dy == 0)
-        return;
-    w->rect.left += dx;
-    w->rect.right += dx;
-    w->rect.top += dy;
-    w->rect.bottom += dy;
+    input::window_moved(t.hwnd, POINT{x + t.border, y + t.border});
 }
 
 // The window manager's idea of the window's state: iconified, or shown again.
@@ -551,8 +530,8 @@ void TopLevelWindows::note_window_state(TopLevel& t) {
 // The platform minimises or restores the window as the window manager did, unless the state
 // that the window manager shows is still the one from before a request of ours.
 void TopLevelWindows::follow_window_manager(TopLevel& t) {
-    const user::Window* w = user::window(t.hwnd);
-    if (w == nullptr || !t.managed)
+    std::optional<WindowView> w = query::top_level(t.hwnd);
+    if (!w || !t.managed)
         return;
     if (t.wm_state == State::Iconic && !w->minimized && !t.expect_map) {
         // A window that a modal box disabled takes no minimise: the window manager iconified
@@ -594,8 +573,8 @@ bool TopLevelWindows::handle_event(XEvent& event) {
     Display* dpy = m_connection.display();
     switch (event.type) {
         case Expose: {
-            user::Window* w = user::window(hwnd);
-            if (w != nullptr && w->surface) {
+            std::optional<WindowView> w = query::top_level(hwnd);
+            if (w && w->surface != nullptr) {
                 const XExposeEvent& e = event.xexpose;
                 put(*t, *w->surface, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
             }
@@ -616,11 +595,10 @@ bool TopLevelWindows::handle_event(XEvent& event) {
             break;
         case MapNotify: {
             t->viewable = true;
-            user::Window* w = user::window(hwnd);
             bool ours = t->expect_map;
             t->expect_map = false;
             // Someone else mapped it: the task list, or another copy asking us forward.
-            if (!ours && w != nullptr && t->managed) {
+            if (!ours && IsWindow(hwnd) && t->managed) {
                 t->wm_state = State::Normal;
                 follow_window_manager(*t);
             }
@@ -676,9 +654,8 @@ bool TopLevelWindows::handle_event(XEvent& event) {
         case FocusIn: {
             // The window manager gave the keyboard to a window that a modal box disabled:
             // the box takes it, as a click on the window would give it the box.
-            const user::Window* w = user::window(hwnd);
             if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior &&
-                event.xfocus.detail != NotifyPointer && w != nullptr && !w->enabled) {
+                event.xfocus.detail != NotifyPointer && IsWindow(hwnd) && !IsWindowEnabled(hwnd)) {
                 if (TopLevel* box = enabled_box_of(hwnd))
                     request_focus(*box);
             }
@@ -703,23 +680,19 @@ bool TopLevelWindows::handle_event(XEvent& event) {
 void TopLevelWindows::cursor_changed(HCURSOR hcur) {
     if (!m_connection.alive())
         return;
-    user::Window* under = user::top_level_of(user::window(user::state().pointer_window));
-    TopLevel* t = under != nullptr ? find(under->hwnd) : nullptr;
+    HWND under = query::pointer_top_level();
+    TopLevel* t = under != 0 ? find(under) : nullptr;
     if (t == nullptr)
         return;
-    int std_index = -1;
-    for (int i = 0; i < user::kStandardCursorCount && hcur != 0; ++i) {
-        if (user::std_cursor_handle(i) == hcur)
-            std_index = i;
-    }
+    int std_index = query::standard_cursor_index(hcur);
     Display* dpy = m_connection.display();
     XId cursor = 0;
     if (std_index >= 0) {
         cursor = m_cursors.follower(std_index);
     } else if (!m_cursors.can_replace()) {
         // The desktop's cursors stay as they are; at least our own window shows the picture.
-        user::CursorPicture picture;
-        if (!user::cursor_picture(hcur, &picture))
+        CursorPicture picture;
+        if (!query::cursor_picture(hcur, &picture))
             return;
         cursor = m_cursors.cursor_for_picture(picture.hot_x, picture.hot_y, picture.and_mask.data(),
                                               picture.xor_mask.data());

@@ -14,7 +14,6 @@
 
 #include "platform/Input.h"
 #include "platform/posix/WindowsDirectory.h"
-#include "platform/user/Cursors.h"
 #include "platform/x11/KeyMap.h"
 
 #include <X11/XKBlib.h>
@@ -164,7 +163,7 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
         // What is on screen before the first change is reported.
         m_screen_cursor_known = true;
         int index = m_cursors->screen_cursor();
-        input::screen_cursor_changed(index >= 0 ? user::std_cursor_handle(index) : 0);
+        input::screen_cursor_changed(query::standard_cursor(index));
     }
     if (!process_events() && m_connection->alive()) {
         int timeout = -1;
@@ -216,7 +215,7 @@ void X11Desktop::dispatch(XEvent& event) {
                 const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
                 int vkey = vkey_for_button(static_cast<unsigned>(raw->detail));
                 if (vkey != 0)
-                    user::note_button(vkey, event.xcookie.evtype == XI_RawButtonPress);
+                    input::button_sampled(vkey, event.xcookie.evtype == XI_RawButtonPress);
             }
             XFreeEventData(dpy, &event.xcookie);
         }
@@ -226,7 +225,7 @@ void X11Desktop::dispatch(XEvent& event) {
         event.type == extensions.xfixes_event_base + XFixesCursorNotify) {
         const auto& notify = reinterpret_cast<const XFixesCursorNotifyEvent&>(event);
         int index = m_cursors->std_index_of(notify.cursor_name);
-        input::screen_cursor_changed(index >= 0 ? user::std_cursor_handle(index) : 0);
+        input::screen_cursor_changed(query::standard_cursor(index));
         return;
     }
     m_windows->handle_event(event);
@@ -244,9 +243,9 @@ void X11Desktop::sample_buttons() {
     if (buttons == m_sampled_buttons)
         return;
     m_sampled_buttons = buttons;
-    user::note_button(VK_LBUTTON, (buttons & Button1Mask) != 0);
-    user::note_button(VK_MBUTTON, (buttons & Button2Mask) != 0);
-    user::note_button(VK_RBUTTON, (buttons & Button3Mask) != 0);
+    input::button_sampled(VK_LBUTTON, (buttons & Button1Mask) != 0);
+    input::button_sampled(VK_MBUTTON, (buttons & Button2Mask) != 0);
+    input::button_sampled(VK_RBUTTON, (buttons & Button3Mask) != 0);
 }
 
 // The server is gone: close the main window so the program saves its settings and ends; if
@@ -329,11 +328,11 @@ bool X11Desktop::shape_block_lockable(int) {
     return m_cursors->can_replace();
 }
 
-void X11Desktop::fill_initial_shape(int std_index, uint8_t* block) {
-    m_cursors->capture(std_index, block);
+ShapeBlock X11Desktop::initial_shape(int std_index) {
+    return m_cursors->capture(std_index);
 }
 
-void X11Desktop::shape_changed(int std_index, const uint8_t* block) {
+void X11Desktop::shape_changed(int std_index, const ShapeBlock& block) {
     if (!m_first_copy)
         return;
     if (!m_first_push_ms)

@@ -47,8 +47,8 @@ public:
     void window_activated(HWND hwnd) override;
     void present(HWND hwnd, const gdi::Surface& surface, const RECT& dirty) override;
     bool shape_block_lockable(int std_index) override;
-    void fill_initial_shape(int std_index, uint8_t* block268) override;
-    void shape_changed(int std_index, const uint8_t* block268) override;
+    ShapeBlock initial_shape(int std_index) override;
+    void shape_changed(int std_index, const ShapeBlock& block) override;
     void current_cursor_changed(HCURSOR hcur) override;
     std::optional<std::string> windows_directory() override;
     std::string module_path() override;

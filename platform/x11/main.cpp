@@ -1,9 +1,8 @@
-// The tavirune executable: the program on the X11 desktop.
+// The tavirune executable: the program on the X11 desktop. main() is the host's start-up; the
+// program's own entry point is WinMain (docs/ARCHITECTURE.md).
 #include <cstdio>
 
 #include "platform/Platform.h"
-#include "platform/kernel/Kernel.h"
-#include "platform/progman/ProgmanStandIn.h"
 #include "platform/x11/X11Desktop.h"
 
 // The command line is ignored, as the program ignores its own.
@@ -21,13 +20,13 @@ int main() {
         desktop->start_first_copy();
 
     platform::start(*desktop);
-    platform::progman::register_stand_in();
-    HINSTANCE hPrevInstance = first ? 0 : platform::kernel::new_instance();
+    platform::start_progman_stand_in();
+    HINSTANCE hPrevInstance = first ? 0 : platform::new_instance();
     char szCmdLine[] = "";
     // Started the way the Startup group starts it: minimised and not activated, so that it
     // sits as an icon (an iconified window on the task list) while the cursors animate.
     int result =
-        WinMain(platform::kernel::program_instance(), hPrevInstance, szCmdLine, SW_SHOWMINNOACTIVE);
+        WinMain(platform::program_instance(), hPrevInstance, szCmdLine, SW_SHOWMINNOACTIVE);
     platform::stop();
 
     bool lost = desktop->connection_lost();

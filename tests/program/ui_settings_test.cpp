@@ -343,7 +343,7 @@ TEST(SettingsLists, PickingACursorShowsItsChoiceAndPickingAPictureGivesItAtOnce)
         });
         s.sim.pause(120);
         s.sim.then([&s] {
-            platform::user::CursorPicture on_screen;
+            platform::CursorPicture on_screen;
             ASSERT_TRUE(s.sim.cursor_on_screen(&on_screen));
             ASSERT_EQ(iActiveStd, 4);
             FramePicture f = ReadFramePicture(10500 + iFrame);
