@@ -4,11 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "engine/catalogue.h"
 #include "engine/slots.h"
-#include "platform/posix/SafeFile.h"
+#include "store/safefile.h"
 
 #define CB_RECORD 14
 /* Any directory the host can name, its separator, the file name and the zero; a longer one
@@ -58,7 +57,7 @@ static BOOL GetSettingsPath(LPSTR pszPath, int nAssertLine) {
 void LoadSettings(void) {
     char szPath[CB_PATHBUF];
     BYTE abRecord[CB_RECORD];
-    std::string strProblem;
+    char szProblem[CB_FILEPROBLEM];
     FILE* fp;
     int16_t iStd;
     WORD wAnim;
@@ -67,11 +66,11 @@ void LoadSettings(void) {
         return;
     /* Only a regular file is read, and the open never waits: a FIFO, a device or a directory
        in the file's place reads as a file that cannot be opened. */
-    fp = platform::posix::open_regular_file(szPath, &strProblem);
+    fp = OpenRegularFile(szPath, szProblem);
     if (fp == NULL) {
-        if (!strProblem.empty())
+        if (szProblem[0] != '\0')
             fprintf(stderr, "tavirune: %s %s; the cursors keep their defaults\n", szPath,
-                    strProblem.c_str());
+                    szProblem);
         return;
     }
     /* A short file leaves the words it does not reach at "(default)". */
@@ -94,8 +93,8 @@ void SaveSettings(void) {
     static BOOL fSaidCannotSave = FALSE;
     char szPath[CB_PATHBUF];
     BYTE abRecord[CB_RECORD];
-    platform::posix::FileReplacement replacement;
-    std::string strProblem;
+    static REPLACEMENT Repl;
+    char szProblem[CB_FILEPROBLEM];
     FILE* fp;
     int16_t iStd;
     BOOL fWritten;
@@ -108,15 +107,14 @@ void SaveSettings(void) {
     if (!GetSettingsPath(szPath, 1205))
         return;
 
-    fp = replacement.begin(szPath, &strProblem);
+    fp = BeginReplacement(&Repl, szPath, szProblem);
     if (fp != NULL) {
         fWritten = lpfnWriteSettings(abRecord, 1, CB_RECORD, fp) == CB_RECORD;
-        if (replacement.finish(fWritten, &strProblem))
+        if (FinishReplacement(&Repl, fWritten, szProblem))
             return;
     }
     if (!fSaidCannotSave) {
         fSaidCannotSave = TRUE;
-        fprintf(stderr, "tavirune: %s %s; the cursor choices are not kept\n", szPath,
-                strProblem.c_str());
+        fprintf(stderr, "tavirune: %s %s; the cursor choices are not kept\n", szPath, szProblem);
     }
 }
