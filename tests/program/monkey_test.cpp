@@ -132,10 +132,16 @@ private:
             case 1:
             case 2: {
                 POINT p = somewhere();
-                if (pick(5) == 0)
+                if (pick(5) == 0) {
+                    // A double click on the system-menu box would close the program.
+                    RECT r;
+                    GetWindowRect(main, &r);
+                    if (!IsIconic(main) && p.x < r.left + 28 && p.y < r.top + 28)
+                        p.x += 28;
                     m_sim.double_click(p.x, p.y);
-                else
+                } else {
                     m_sim.click(p.x, p.y, pick(6) == 0 ? VK_RBUTTON : VK_LBUTTON);
+                }
                 break;
             }
             case 3: {
