@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "platform/Input.h"
 #include "platform/posix/WindowsDirectory.h"
+#include "platform/x11/DesktopTheme.h"
 #include "platform/x11/KeyMap.h"
 
 #include <X11/XKBlib.h>
@@ -73,8 +75,9 @@ uint64_t monotonic_ns() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-// After the connection is lost the program gets this long to save and end.
-constexpr unsigned kLostConnectionGraceSeconds = 3;
+// After the connection is lost the program gets this long to save and end; only a program
+// stuck on the dead connection needs it, so it is generous to a slow, busy machine.
+constexpr unsigned kLostConnectionGraceSeconds = 10;
 
 }  // namespace
 
@@ -109,6 +112,7 @@ void X11Desktop::start_first_copy() {
     Display* dpy = m_connection->display();
     m_connection->report_missing_extensions();
     m_cursors->restore_all();
+    start_desktop_theme();
     m_cursors->watch_screen();
     if (m_connection->extensions().raw_buttons) {
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -129,6 +133,7 @@ void X11Desktop::finish() {
     if (m_finished)
         return;
     m_finished = true;
+    m_theme.reset();
     if (m_first_copy && m_connection->alive()) {
         m_cursors->restore_all();
         XSync(m_connection->display(), False);
@@ -140,6 +145,8 @@ void X11Desktop::finish() {
     if (m_connection->alive())
         XSync(m_connection->display(), False);
     m_connection.reset();
+    // Nothing waits on the server any more: the rest of the ending needs no deadline.
+    alarm(0);
 }
 
 bool X11Desktop::connection_lost() const {
@@ -158,6 +165,8 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
         return;
     }
     Display* dpy = m_connection->display();
+    if (m_theme)
+        m_theme->flush();
     m_windows->sync_all();
     if (!m_screen_cursor_known && m_first_copy && m_connection->extensions().cursor_names) {
         // What is on screen before the first change is reported.
@@ -267,6 +276,7 @@ void X11Desktop::end_after_lost_connection() {
         default:
             break;
     }
+    m_theme.reset();
     std::fflush(nullptr);
     std::_Exit(1);
 }
@@ -329,7 +339,10 @@ bool X11Desktop::shape_block_lockable(int) {
 }
 
 ShapeBlock X11Desktop::initial_shape(int std_index) {
-    return m_cursors->capture(std_index);
+    ShapeBlock block = m_cursors->capture(std_index);
+    if (m_theme)
+        m_theme->note_captured(std_index, block);
+    return block;
 }
 
 void X11Desktop::shape_changed(int std_index, const ShapeBlock& block) {
@@ -338,6 +351,8 @@ void X11Desktop::shape_changed(int std_index, const ShapeBlock& block) {
     if (!m_first_push_ms)
         m_first_push_ms = now_ms();
     m_cursors->push(std_index, block);
+    if (m_theme)
+        m_theme->shape_changed(std_index, block);
 }
 
 void X11Desktop::current_cursor_changed(HCURSOR hcur) {
@@ -365,12 +380,36 @@ void X11Desktop::activate_foreign_window() {
 
 void X11Desktop::fatal_exit(const std::string& message) {
     std::fprintf(stderr, "tavirune: %s\n", message.c_str());
+    m_theme.reset();
     if (m_first_copy && m_connection && m_connection->alive()) {
         m_cursors->restore_all();
         XSync(m_connection->display(), False);
     }
     std::fflush(nullptr);
     std::_Exit(3);
+}
+
+// On a Wayland session the compositor draws the pointer from its cursor theme, which XFixes
+// cannot reach: the pictures go there as a theme of their own as well.
+void X11Desktop::start_desktop_theme() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::optional<std::string> settings = posix::windows_directory();
+    if (wayland == nullptr || wayland[0] == '\0' || !settings)
+        return;
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string icons;
+    if (data_home != nullptr && data_home[0] == '/')
+        icons = std::string(data_home) + "/icons";
+    else if (home != nullptr && home[0] != '\0')
+        icons = std::string(home) + "/.local/share/icons";
+    else
+        return;
+    std::error_code ec;
+    std::filesystem::create_directories(icons, ec);
+    m_theme = std::make_unique<DesktopTheme>(detect_theme_desktop(), *settings, icons);
+    m_theme->recover();
+    m_theme->begin();
 }
 
 // For the benchmark: what went to the server, written where TAVIRUNE_X11_STATS says.

@@ -16,6 +16,8 @@ typedef union _XEvent XEvent;
 
 namespace platform::x11 {
 
+class DesktopTheme;
+
 class X11Desktop : public Host {
 public:
     // Opens the display that $DISPLAY names and finds out whether another copy of the
@@ -70,11 +72,13 @@ private:
     void end_after_lost_connection();
     void end_on_signal(int signal_number);
     void write_stats() const;
+    void start_desktop_theme();
 
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<DesktopCursors> m_cursors;
     std::unique_ptr<TopLevelWindows> m_windows;
     std::unique_ptr<SingleCopy> m_single_copy;
+    std::unique_ptr<DesktopTheme> m_theme;
     bool m_first_copy = false;
     bool m_started = false;
     bool m_finished = false;

@@ -1,12 +1,29 @@
 // The tavirune executable: the program on the X11 desktop. main() is the host's start-up; the
 // program's own entry point is WinMain (docs/ARCHITECTURE.md).
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "platform/Platform.h"
+#include "platform/x11/ThemeWriter.h"
 #include "platform/x11/X11Desktop.h"
 
-// The command line is ignored, as the program ignores its own.
-int main() {
+// `--export-theme DIR` writes the saved choices as a cursor theme and ends; it needs no
+// display. Nothing when the command line asks for something else.
+static std::optional<int> run_export_theme(int argc, char** argv) {
+    if (argc < 2 || std::string(argv[1]) != "--export-theme")
+        return std::nullopt;
+    if (argc != 3) {
+        std::fprintf(stderr, "tavirune: usage: tavirune --export-theme DIR\n");
+        return 1;
+    }
+    return platform::x11::export_theme(argv[2]);
+}
+
+// Any other command line is ignored, as the program ignores its own.
+int main(int argc, char** argv) {
+    if (std::optional<int> exported = run_export_theme(argc, argv))
+        return *exported;
     std::string error;
     std::unique_ptr<platform::x11::X11Desktop> desktop = platform::x11::X11Desktop::open(&error);
     if (!desktop) {
