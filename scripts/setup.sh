@@ -15,6 +15,7 @@ packages=(
     xvfb x11-xserver-utils dmz-cursor-theme desktop-file-utils openbox
     clang libclang-rt-14-dev
     dpkg-dev groff-base
+    libxres-dev
     dconf-service dconf-cli gsettings-desktop-schemas dbus libglib2.0-bin sway grim python3
 )
 

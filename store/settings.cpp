@@ -2,20 +2,19 @@
  */
 #include "store/settings.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/catalogue.h"
 #include "engine/slots.h"
+#include "store/safefile.h"
 
 #define CB_RECORD 14
-/* Any directory the host can name, its separator, the file name, the temporary suffix and the
-   zero; a longer one could not be opened anyway. */
+/* Any directory the host can name, its separator, the file name and the zero; a longer one
+   could not be opened anyway. */
 #define CB_DIRECTORY 4096
-#define CB_PATHBUF (CB_DIRECTORY + 1 + sizeof(SETTINGS_FILE_NAME) + sizeof(szTempSuffix))
+#define CB_PATHBUF (CB_DIRECTORY + 1 + sizeof(SETTINGS_FILE_NAME))
 
-static const char szTempSuffix[] = ".NEW";
 static const char szAssertFmt[] = "Expression %s, File %s, Line %d\n";
 static const char szAssertExpr[] = "GetWindowsDirectory(pszWindowsDir, _MAX_PATH) != 0";
 
@@ -58,15 +57,22 @@ static BOOL GetSettingsPath(LPSTR pszPath, int nAssertLine) {
 void LoadSettings(void) {
     char szPath[CB_PATHBUF];
     BYTE abRecord[CB_RECORD];
+    char szProblem[CB_FILEPROBLEM];
     FILE* fp;
     int16_t iStd;
     WORD wAnim;
 
     if (!GetSettingsPath(szPath, 1169))
         return;
-    fp = fopen(szPath, "rb");
-    if (fp == NULL)
+    /* Only a regular file is read, and the open never waits: a FIFO, a device or a directory
+       in the file's place reads as a file that cannot be opened. */
+    fp = OpenRegularFile(szPath, szProblem);
+    if (fp == NULL) {
+        if (szProblem[0] != '\0')
+            fprintf(stderr, "tavirune: %s %s; the cursors keep their defaults\n", szPath,
+                    szProblem);
         return;
+    }
     /* A short file leaves the words it does not reach at "(default)". */
     memset(abRecord, 0, sizeof(abRecord));
     fread(abRecord, 1, CB_RECORD, fp);
@@ -80,12 +86,15 @@ void LoadSettings(void) {
     }
 }
 
-/* The record goes to a new file beside the old one, which it replaces only once every byte is
-   safely written: a failed save never costs the user the choices already on disk. */
+/* The record replaces the old file only once every byte of it is safely on disk, through any
+   link to the file's real place: a failed save never costs the user the choices already kept.
+   A save that cannot be made says so once a run, not at every minimise. */
 void SaveSettings(void) {
+    static BOOL fSaidCannotSave = FALSE;
     char szPath[CB_PATHBUF];
-    char szTemp[CB_PATHBUF];
     BYTE abRecord[CB_RECORD];
+    static REPLACEMENT Repl;
+    char szProblem[CB_FILEPROBLEM];
     FILE* fp;
     int16_t iStd;
     BOOL fWritten;
@@ -98,30 +107,14 @@ void SaveSettings(void) {
     if (!GetSettingsPath(szPath, 1205))
         return;
 
-    /* A file that cannot be written (read-only) is left as it is, and so is its directory;
-       the rename below would otherwise replace it regardless. */
-    fp = fopen(szPath, "r+b");
-    if (fp != NULL)
-        fclose(fp);
-    else if (errno != ENOENT)
-        return;
-
-    /* The path buffer has room for the suffix after the longest path. */
-    strcpy(szTemp, szPath);
-    strcat(szTemp, szTempSuffix);
-    fp = fopen(szTemp, "wbx");
-    if (fp == NULL) {
-        /* Only a save cut short by the end of the process leaves one behind. */
-        remove(szTemp);
-        fp = fopen(szTemp, "wbx");
-        if (fp == NULL)
+    fp = BeginReplacement(&Repl, szPath, szProblem);
+    if (fp != NULL) {
+        fWritten = lpfnWriteSettings(abRecord, 1, CB_RECORD, fp) == CB_RECORD;
+        if (FinishReplacement(&Repl, fWritten, szProblem))
             return;
     }
-    fWritten = lpfnWriteSettings(abRecord, 1, CB_RECORD, fp) == CB_RECORD;
-    if (fflush(fp) != 0)
-        fWritten = FALSE;
-    if (fclose(fp) != 0)
-        fWritten = FALSE;
-    if (!fWritten || rename(szTemp, szPath) != 0)
-        remove(szTemp);
+    if (!fSaidCannotSave) {
+        fSaidCannotSave = TRUE;
+        fprintf(stderr, "tavirune: %s %s; the cursor choices are not kept\n", szPath, szProblem);
+    }
 }

@@ -77,7 +77,9 @@ void stop() {
     s = KernelState{};
 }
 
-HINSTANCE program_instance() { return state().program_instance; }
+HINSTANCE program_instance() {
+    return state().program_instance;
+}
 
 HINSTANCE new_instance() {
     HINSTANCE h = HandleSpace::the().allocate(HandleKind::Instance);
@@ -85,7 +87,9 @@ HINSTANCE new_instance() {
     return h;
 }
 
-bool is_program_instance(HINSTANCE h) { return h != 0 && h == state().program_instance; }
+bool is_program_instance(HINSTANCE h) {
+    return h != 0 && h == state().program_instance;
+}
 
 const ResourceEntry* find_entry(HINSTANCE hinst, LPCSTR name, uint16_t type) {
     KernelState& s = state();
@@ -98,9 +102,17 @@ const ResourceEntry* find_entry(HINSTANCE hinst, LPCSTR name, uint16_t type) {
     return nullptr;
 }
 
-size_t loaded_resource_count() { return state().loaded.size(); }
+size_t loaded_resource_count() {
+    return state().loaded.size();
+}
 
-int live_proc_instances() { return state().live_proc_instances; }
+size_t found_resource_count() {
+    return state().found.size();
+}
+
+int live_proc_instances() {
+    return state().live_proc_instances;
+}
 
 }  // namespace platform::kernel
 
@@ -174,9 +186,13 @@ BOOL WINAPI FreeResource(HGLOBAL hglb) {
 }
 
 // The only global memory the program touches is the standard cursors' shape blocks.
-void* WINAPI GlobalLock(HGLOBAL hglb) { return platform::user::lock_shape_block(hglb); }
+void* WINAPI GlobalLock(HGLOBAL hglb) {
+    return platform::user::lock_shape_block(hglb);
+}
 
-BOOL WINAPI GlobalUnlock(HGLOBAL hglb) { return platform::user::unlock_shape_block(hglb); }
+BOOL WINAPI GlobalUnlock(HGLOBAL hglb) {
+    return platform::user::unlock_shape_block(hglb);
+}
 
 UINT WINAPI GetWindowsDirectory(LPSTR lpszSysPath, UINT cbSysPath) {
     std::optional<std::string> dir = host().windows_directory();
@@ -193,8 +209,9 @@ int WINAPI GetModuleFileName(HINSTANCE, LPSTR lpszFilename, int cbFileName) {
     if (lpszFilename == nullptr || cbFileName <= 0)
         return 0;
     std::string path = host().module_path();
-    size_t n = path.size() < static_cast<size_t>(cbFileName - 1) ? path.size()
-                                                                   : static_cast<size_t>(cbFileName - 1);
+    size_t n = path.size() < static_cast<size_t>(cbFileName - 1)
+                   ? path.size()
+                   : static_cast<size_t>(cbFileName - 1);
     std::memcpy(lpszFilename, path.data(), n);
     lpszFilename[n] = '\0';
     return static_cast<int>(n);

@@ -21,6 +21,8 @@ bool is_program_instance(HINSTANCE hinst);
 const ResourceEntry* find_entry(HINSTANCE hinst, LPCSTR name, uint16_t type);
 
 size_t loaded_resource_count();
+// Resources found so far: each keeps its handle for the rest of the run, as on Windows.
+size_t found_resource_count();
 int live_proc_instances();
 
 }  // namespace platform::kernel

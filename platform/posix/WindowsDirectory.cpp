@@ -1,6 +1,7 @@
 // Where the program's "Windows directory" lives on a POSIX desktop: its per-user config folder.
 #include "platform/posix/WindowsDirectory.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -21,22 +22,61 @@ std::optional<std::filesystem::path> directory_from(const char* name) {
     return path;
 }
 
+// Why dir could not be made: the nearest of it and its parents that is there but is no
+// directory, or else the error of the attempt.
+std::string why_not_made(const std::filesystem::path& dir, const std::error_code& error) {
+    std::error_code ignored;
+    for (std::filesystem::path p = dir; !p.empty(); p = p.parent_path()) {
+        std::filesystem::file_status status = std::filesystem::status(p, ignored);
+        if (status.type() == std::filesystem::file_type::not_found) {
+            if (p == p.parent_path())
+                break;
+            continue;
+        }
+        if (status.type() == std::filesystem::file_type::directory)
+            break;
+        const char* what =
+            status.type() == std::filesystem::file_type::regular ? "a file" : "something else";
+        return p.string() + " is " + what + ", not a directory";
+    }
+    return dir.string() + " cannot be made: " + error.message();
+}
+
 }  // namespace
 
-std::optional<std::string> windows_directory() {
+std::optional<std::string> windows_directory(std::string* problem) {
+    problem->clear();
     std::filesystem::path base;
     if (auto config = directory_from("XDG_CONFIG_HOME"))
         base = *config;
     else if (auto home = directory_from("HOME"))
         base = *home / ".config";
-    else
+    else {
+        *problem = "neither XDG_CONFIG_HOME nor HOME names a folder for the settings";
         return std::nullopt;
-    std::filesystem::path dir = base / "tavirune";
+    }
+    std::filesystem::path dir = (base / "tavirune").lexically_normal();
     std::error_code error;
     std::filesystem::create_directories(dir, error);
-    if (error || !std::filesystem::is_directory(dir, error))
+    if (error || !std::filesystem::is_directory(dir, error)) {
+        if (!error)
+            error = std::make_error_code(std::errc::not_a_directory);
+        *problem = why_not_made(dir, error);
         return std::nullopt;
-    return dir.lexically_normal().string();
+    }
+    return dir.string();
+}
+
+std::optional<std::string> windows_directory() {
+    // Asked for again and again by one run: the same reason is said once.
+    static std::string said;
+    std::string problem;
+    std::optional<std::string> dir = windows_directory(&problem);
+    if (!dir && problem != said) {
+        std::fprintf(stderr, "tavirune: %s\n", problem.c_str());
+        said = problem;
+    }
+    return dir;
 }
 
 }  // namespace platform::posix

@@ -8,7 +8,10 @@ namespace platform::posix {
 
 // $XDG_CONFIG_HOME/tavirune, or $HOME/.config/tavirune when XDG_CONFIG_HOME is unset or empty,
 // made (with any missing parents) when it does not exist yet. Nothing when neither variable
-// names a directory, or when the folder cannot be made.
+// names a directory, or when the folder cannot be made; then one line on stderr says why.
 std::optional<std::string> windows_directory();
+// The same without a word on stderr: *problem says why when there is nothing ("/home/ada/
+// .config/tavirune is a file, not a directory"), and is empty otherwise.
+std::optional<std::string> windows_directory(std::string* problem);
 
 }  // namespace platform::posix

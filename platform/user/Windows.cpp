@@ -197,6 +197,17 @@ void bring_to_top(Window* w) {
 void activate(Window* w) {
     w = top_level_of(w);
     UserState& s = state();
+    // A window disabled behind its modal box is not made active: the box is, so that the keys
+    // keep going to it.
+    if (w != nullptr && !w->enabled) {
+        for (const auto& [hwnd, owned] : s.windows) {
+            if (owned->parent == 0 && owned->owner == w->hwnd && owned->visible && owned->enabled &&
+                !owned->destroying) {
+                w = owned.get();
+                break;
+            }
+        }
+    }
     HWND previous = s.active;
     if (w != nullptr && w->hwnd == previous)
         return;

@@ -27,12 +27,17 @@ namespace platform::x11 {
 
 namespace {
 
-// A signal only writes a byte here; the loop reads it and closes the main window, so the
-// program ends through its own shut-down, settings saved and cursors put back.
+// A signal only writes its number here; the loop reads it and ends the program (see
+// end_on_signal). A signal that finds the last one still unread means the program is stuck
+// outside its loop: it ends at once, and the next start puts back any cursor left replaced.
 int g_signal_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_signal_unread = 0;
 
 void on_signal(int signal_number) {
+    if (g_signal_unread != 0)
+        _exit(128 + signal_number);
     int saved = errno;
+    g_signal_unread = 1;
     char byte = static_cast<char>(signal_number);
     if (g_signal_pipe[1] >= 0) {
         ssize_t written = write(g_signal_pipe[1], &byte, 1);
@@ -53,12 +58,15 @@ bool install_signal_pipe() {
     return true;
 }
 
-bool drain_signal_pipe() {
-    bool any = false;
+// The number of the last signal that came, or 0.
+int drain_signal_pipe() {
+    int last = 0;
     char buffer[32];
-    while (g_signal_pipe[0] >= 0 && read(g_signal_pipe[0], buffer, sizeof buffer) > 0)
-        any = true;
-    return any;
+    ssize_t count = 0;
+    while (g_signal_pipe[0] >= 0 && (count = read(g_signal_pipe[0], buffer, sizeof buffer)) > 0)
+        last = static_cast<unsigned char>(buffer[count - 1]);
+    g_signal_unread = 0;
+    return last;
 }
 
 uint64_t monotonic_ns() {
@@ -186,12 +194,8 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
         poll(fds, g_signal_pipe[0] >= 0 ? 2 : 1, timeout);
         process_events();
     }
-    if (drain_signal_pipe()) {
-        // Without a main window the program is already on its way out.
-        HWND main = m_windows->main_window();
-        if (main != 0)
-            input::close_requested(main);
-    }
+    if (int signal_number = drain_signal_pipe())
+        end_on_signal(signal_number);
     if (!m_connection->extensions().raw_buttons)
         sample_buttons();
     if (auto error = m_connection->take_fatal_error())
@@ -282,6 +286,28 @@ void X11Desktop::end_after_lost_connection() {
     m_theme.reset();
     std::fflush(nullptr);
     std::_Exit(1);
+}
+
+// TERM, INT or HUP. When the main window can take a close, the program ends the normal way:
+// choices saved, cursors put back, exit code 0. When it cannot (a box is open, even one shown
+// before the message loop, like the assertion box while the window is being made), or when
+// an earlier close did not end the program, the cursors are put back here and the process
+// ends with 128 + the signal's number.
+void X11Desktop::end_on_signal(int signal_number) {
+    HWND main = m_windows ? m_windows->main_window() : 0;
+    if (m_signals_taken++ == 0 && main != 0 && m_open_boxes == 0 && IsWindowEnabled(main)) {
+        input::close_requested(main);
+        return;
+    }
+    std::fprintf(stderr, "tavirune: ended by signal %d before it could save the choices\n",
+                 signal_number);
+    m_theme.reset();
+    if (m_first_copy && m_connection && m_connection->alive()) {
+        m_cursors->restore_all();
+        XSync(m_connection->display(), False);
+    }
+    std::fflush(nullptr);
+    std::_Exit(128 + signal_number);
 }
 
 // The platform's screen: the X screen in the platform's pixels, which a scaled screen shows

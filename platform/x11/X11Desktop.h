@@ -62,6 +62,12 @@ public:
     bool find_foreign_window(const std::string& class_name, const std::string& title) override;
     void activate_foreign_window() override;
     [[noreturn]] void fatal_exit(const std::string& message) override;
+    // Open message boxes are counted: a signal cannot end the program through its main
+    // window while one is open.
+    void message_box_shown(HWND, HWND, const std::string&, const std::string&, UINT) override {
+        ++m_open_boxes;
+    }
+    void message_box_closed(HWND, int) override { --m_open_boxes; }
 
 private:
     explicit X11Desktop(std::unique_ptr<Connection> connection);
@@ -69,6 +75,7 @@ private:
     bool process_events();
     void sample_buttons();
     void end_after_lost_connection();
+    void end_on_signal(int signal_number);
     void write_stats() const;
     void start_desktop_theme();
 
@@ -82,6 +89,8 @@ private:
     bool m_finished = false;
     bool m_screen_cursor_known = false;
     int m_lost_waits = 0;
+    int m_signals_taken = 0;
+    int m_open_boxes = 0;
     unsigned int m_sampled_buttons = 0;
     uint64_t m_clock_origin_ns = 0;
     std::optional<uint64_t> m_first_push_ms;

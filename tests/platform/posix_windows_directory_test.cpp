@@ -94,3 +94,40 @@ TEST(PosixWindowsDirectory, NothingWhenTheFolderCannotBeMade) {
         EXPECT_EQ(platform::posix::windows_directory(), std::nullopt);
     });
 }
+
+// Nothing comes back with one plain reason for the user: which path, and what is wrong with it.
+TEST(PosixWindowsDirectory, SaysWhyThereIsNoFolder) {
+    struct Case {
+        const char* what;
+        const char* file;  // made as a plain file, relative to the test's directory
+        const char* xdg;   // relative to the test's directory
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the folder is a file", "xdg/tavirune", "xdg", "/xdg/tavirune is a file, not a directory"},
+        {"a parent is a file", "config", "config", "/config is a file, not a directory"},
+    };
+    for (const Case& c : cases) {
+        RunInChild([&] {
+            const std::string base = TestDirectory("posix-windows-dir-why");
+            fs::create_directories(fs::path(base + "/" + c.file).parent_path());
+            std::ofstream(base + "/" + c.file) << "not a directory";
+            Env("XDG_CONFIG_HOME", (base + "/" + c.xdg).c_str());
+            std::string problem;
+            EXPECT_EQ(platform::posix::windows_directory(&problem), std::nullopt) << c.what;
+            EXPECT_EQ(problem, base + c.reason) << c.what;
+            // The plain form says the same on stderr, on one line.
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(platform::posix::windows_directory(), std::nullopt);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "tavirune: " + base + c.reason + "\n")
+                << c.what;
+        });
+    }
+    RunInChild([] {
+        Env("XDG_CONFIG_HOME", nullptr);
+        Env("HOME", nullptr);
+        std::string problem;
+        EXPECT_EQ(platform::posix::windows_directory(&problem), std::nullopt);
+        EXPECT_NE(problem.find("HOME"), std::string::npos) << problem;
+    });
+}

@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -324,4 +327,129 @@ TEST(Settings, ASaveWithoutAWindowsDirectoryEndsTheProgram) {
         EXPECT_EQ(box.owner, 0);
         EXPECT_FALSE(box.open);
     });
+}
+
+// The settings folder set up in odd but real ways. Whatever is there, the load never waits and
+// reads nothing but a regular file; a save goes through links to their target, writes in place
+// when the folder is read-only, and otherwise leaves what is there alone and says so once.
+TEST(Settings, OddSetupsNeverHangAndNeverLoseWhatIsOnDisk) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dir)> setup;
+        bool protect_dir;
+        Words loaded;
+        const char* load_says;  // on stderr at the load; empty: nothing
+        const char* save_says;  // on stderr at the first of two saves; empty: the save is made
+        std::function<void(const std::string& dir)> check_disk;
+    };
+    const Words stored = {5, 0, 0, 0, 0, 0, 0};
+    const Words saved = {5, 0, 0, 0, 20, 0, 0};
+    const Words defaults = {0, 0, 0, 0, 0, 0, 0};
+    const std::vector<Case> cases = {
+        {"TAVIRUNE.DAT is a FIFO",
+         [](const std::string& dir) { ASSERT_EQ(mkfifo(SettingsPath(dir).c_str(), 0644), 0); },
+         false, defaults, "is a FIFO, not a regular file", "is a FIFO, not a regular file",
+         [](const std::string& dir) {
+             struct stat st {};
+             ASSERT_EQ(lstat(SettingsPath(dir).c_str(), &st), 0);
+             EXPECT_TRUE(S_ISFIFO(st.st_mode));
+         }},
+        {"TAVIRUNE.DAT is a directory",
+         [](const std::string& dir) { fs::create_directory(SettingsPath(dir)); }, false, defaults,
+         "is a directory, not a regular file", "is a directory, not a regular file",
+         [](const std::string& dir) {
+             EXPECT_TRUE(fs::is_directory(SettingsPath(dir)));
+             EXPECT_TRUE(fs::is_empty(SettingsPath(dir)));
+         }},
+        {"TAVIRUNE.DAT links to /dev/zero",
+         [](const std::string& dir) { fs::create_symlink("/dev/zero", SettingsPath(dir)); }, false,
+         defaults, "is a device, not a regular file", "is a device, not a regular file",
+         [](const std::string& dir) {
+             EXPECT_TRUE(fs::is_symlink(SettingsPath(dir)));
+             EXPECT_EQ(fs::read_symlink(SettingsPath(dir)), "/dev/zero");
+         }},
+        {"TAVIRUNE.DAT links into a dotfiles folder",
+         [&](const std::string& dir) {
+             fs::create_directories(dir + "/dotfiles/conf");
+             WriteBytes(dir + "/dotfiles/conf/tavirune.dat", SettingsBytes(stored));
+             chmod((dir + "/dotfiles/conf/tavirune.dat").c_str(), 0640);
+             // A relative link to a relative link, as dotfile managers make them.
+             fs::create_symlink("conf/tavirune.dat", dir + "/dotfiles/current");
+             fs::create_symlink("dotfiles/current", SettingsPath(dir));
+         },
+         false, stored, "", "",
+         [&](const std::string& dir) {
+             EXPECT_EQ(fs::read_symlink(SettingsPath(dir)), "dotfiles/current");
+             EXPECT_EQ(fs::read_symlink(dir + "/dotfiles/current"), "conf/tavirune.dat");
+             EXPECT_EQ(ReadBytes(dir + "/dotfiles/conf/tavirune.dat"), SettingsBytes(saved));
+             EXPECT_EQ(fs::status(dir + "/dotfiles/conf/tavirune.dat").permissions(),
+                       fs::perms(0640));
+             EXPECT_EQ(Listing(dir + "/dotfiles/conf"), std::vector<std::string>{"tavirune.dat"});
+         }},
+        {"a read-only directory with a writable TAVIRUNE.DAT",
+         // Longer than the record: in place, the file is cut to its 14 bytes.
+         [&](const std::string& dir) {
+             WriteBytes(SettingsPath(dir), SettingsBytes({5, 0, 0, 0, 0, 0, 0, 99, 99}));
+         },
+         true, stored, "", "",
+         [&](const std::string& dir) {
+             EXPECT_EQ(ReadBytes(SettingsPath(dir)), SettingsBytes(saved));
+             EXPECT_EQ(Listing(dir), std::vector<std::string>{SETTINGS_FILE_NAME});
+         }},
+    };
+    for (const Case& c : cases) {
+        std::string dir = TestDirectory("settings-odd");
+        c.setup(dir);
+        struct stat before {};
+        stat(SettingsPath(dir).c_str(), &before);
+        {
+            std::optional<WriteProtection> protection;
+            if (c.protect_dir) {
+                protection.emplace(dir);
+                if (!protection->active()) {
+                    ADD_FAILURE() << c.what << ": the directory could not be made read-only";
+                    continue;
+                }
+            }
+            RunInChild([&] {
+                // A read that waited would end the child here, and fail the test.
+                alarm(30);
+                Engine engine(dir);
+                testing::internal::CaptureStderr();
+                LoadSettings();
+                std::string load_said = testing::internal::GetCapturedStderr();
+                EXPECT_EQ(Choices(), c.loaded) << c.what;
+                if (*c.load_says == '\0') {
+                    EXPECT_EQ(load_said, "") << c.what;
+                } else {
+                    EXPECT_NE(load_said.find(SettingsPath(dir) + " " + c.load_says),
+                              std::string::npos)
+                        << c.what << ": " << load_said;
+                    EXPECT_EQ(std::count(load_said.begin(), load_said.end(), '\n'), 1) << c.what;
+                }
+                AssignAnimation(4, 20);
+                testing::internal::CaptureStderr();
+                SaveSettings();
+                SaveSettings();
+                std::string save_said = testing::internal::GetCapturedStderr();
+                if (*c.save_says == '\0') {
+                    EXPECT_EQ(save_said, "") << c.what;
+                } else {
+                    EXPECT_NE(save_said.find(SettingsPath(dir) + " " + c.save_says),
+                              std::string::npos)
+                        << c.what << ": " << save_said;
+                    EXPECT_EQ(std::count(save_said.begin(), save_said.end(), '\n'), 1)
+                        << c.what << ": said more than once: " << save_said;
+                }
+                EXPECT_TRUE(engine.sim.boxes().empty()) << c.what;
+            });
+        }
+        c.check_disk(dir);
+        if (c.protect_dir) {
+            // Written in place: the same file, not a new one renamed over it.
+            struct stat after {};
+            ASSERT_EQ(stat(SettingsPath(dir).c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+        }
+    }
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -118,6 +119,40 @@ protected:
         wait_until([&] { return (window = desk->find_window("TaviRune", "Tavirune")) != 0; },
                    kPatience);
         return window;
+    }
+
+    // Restores the minimised window from the task list, and Alt+letter once it has the
+    // keyboard; whether it took the keyboard.
+    bool restore_and_press_alt(unsigned long window, unsigned long keysym) {
+        XMapWindow(desk->display(), window);
+        XSync(desk->display(), False);
+        bool focused = wait_until(
+            [&] {
+                Window focus = None;
+                int revert = 0;
+                XGetInputFocus(desk->display(), &focus, &revert);
+                return focus == window;
+            },
+            kPatience);
+        if (!focused)
+            return false;
+        desk->key(XK_Alt_L, true);
+        desk->key(keysym, true);
+        desk->key(keysym, false);
+        desk->key(XK_Alt_L, false);
+        return true;
+    }
+
+    // Our box with this title once it is on screen, or 0.
+    unsigned long box_on_screen(const char* title) {
+        unsigned long box = 0;
+        bool shown = wait_until(
+            [&] {
+                box = desk->find_window("TaviRune", title);
+                return box != 0 && desk->viewable(box);
+            },
+            kPatience);
+        return shown ? box : 0;
     }
 
     bool theme_arrow_on_screen() {
@@ -590,14 +625,8 @@ TEST_F(TaviruneBinaryTest, FatalErrorShowsItsBoxThenEndsWithTheThemeInPlace) {
     desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
     // With no home at all there is no folder for the settings file.
     Program program("", dir + "/tavirune.log");
-    unsigned long box = 0;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            box = desk->find_window("TaviRune", "ASSERTION FAILED");
-            return box != 0 && desk->viewable(box);
-        },
-        kPatience))
-        << program.log();
+    unsigned long box = box_on_screen("ASSERTION FAILED");
+    ASSERT_NE(box, 0u) << program.log();
     desk->send_delete_window(box);
     std::optional<int> code = program.wait_exit(kPatience);
     ASSERT_TRUE(code.has_value());
@@ -606,6 +635,82 @@ TEST_F(TaviruneBinaryTest, FatalErrorShowsItsBoxThenEndsWithTheThemeInPlace) {
     EXPECT_NE(program.log().find("ABNORMAL PROGRAM TERMINATION"), std::string::npos)
         << program.log();
     EXPECT_TRUE(theme_arrow_on_screen());
+}
+
+// TERM, INT or HUP end the program whatever box is open: the assertion box shown while the
+// main window is being made, or the About box over the restored window. The close could not
+// run, so the choices are not saved and the exit code says so; the cursors are put back.
+TEST_F(TaviruneBinaryTest, ASignalEndsTheProgramWithABoxOpen) {
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    {
+        // The settings folder is taken by a file: the assertion box, before the message loop.
+        std::filesystem::remove_all(config + "/tavirune");
+        std::ofstream(config + "/tavirune") << "not a folder";
+        auto program = start("assertion");
+        ASSERT_NE(box_on_screen("ASSERTION FAILED"), 0u) << program->log();
+        EXPECT_NE(program->log().find(config + "/tavirune is a file, not a directory\n"),
+                  std::string::npos)
+            << program->log();
+        program->signal(SIGTERM);
+        EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(128 + SIGTERM))
+            << program->log();
+        EXPECT_TRUE(theme_arrow_on_screen());
+        std::filesystem::remove(config + "/tavirune");
+        std::filesystem::create_directories(config + "/tavirune");
+    }
+    const Settings choices{kKnot, 0, 0, 0, 0, 0, 0};
+    write_settings(choices);
+    auto program = start("about");
+    unsigned long window = main_window();
+    ASSERT_NE(window, 0u) << program->log();
+    ASSERT_TRUE(wait_for_frame(frames_of(kKnot))) << program->log();
+    ASSERT_TRUE(restore_and_press_alt(window, XK_a))
+        << "the restored window did not take the keyboard";
+    ASSERT_NE(box_on_screen("About Tavirune"), 0u) << "no About box";
+    program->signal(SIGHUP);
+    EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(128 + SIGHUP)) << program->log();
+    EXPECT_TRUE(theme_arrow_on_screen()) << "the theme's arrow is not back";
+    EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
+}
+
+// A FIFO, a directory or a link to a device in the settings file's place: the program starts
+// with the standard cursors at once, says which path it could not read, ends normally, and
+// leaves what is there as it was.
+TEST_F(TaviruneBinaryTest, StartsWithTheDefaultsWhenTheSettingsFileIsNoFile) {
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+         "is a FIFO, not a regular file"},
+        {"a directory", [](const std::string& p) { std::filesystem::create_directory(p); },
+         "is a directory, not a regular file"},
+        {"a link to /dev/zero",
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "is a device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(settings_path());
+        c.make(settings_path());
+        std::filesystem::file_type type = std::filesystem::symlink_status(settings_path()).type();
+        auto program = start("odd");
+        ASSERT_NE(main_window(), 0u) << c.what << ": " << program->log();
+        program->signal(SIGTERM);
+        EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(0))
+            << c.what << ": " << program->log();
+        std::string log = program->log();
+        EXPECT_NE(log.find(settings_path() + " " + c.says + "; the cursors keep their defaults"),
+                  std::string::npos)
+            << c.what << ": " << log;
+        EXPECT_NE(log.find(settings_path() + " " + c.says + "; the cursor choices are not kept"),
+                  std::string::npos)
+            << c.what << ": " << log;
+        EXPECT_EQ(std::filesystem::symlink_status(settings_path()).type(), type) << c.what;
+        EXPECT_TRUE(theme_arrow_on_screen()) << c.what;
+    }
 }
 
 class TaviruneWithoutXFixesTest : public TaviruneBinaryTest {
