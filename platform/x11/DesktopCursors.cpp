@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "platform/win16.h"
 #include "platform/x11/CursorInk.h"
@@ -75,8 +76,10 @@ DesktopCursors::DesktopCursors(Connection& connection) : m_connection(connection
     }
     std::vector<Atom> atoms(names.size());
     XInternAtoms(dpy, names.data(), static_cast<int>(names.size()), False, atoms.data());
-    for (size_t k = 0; k < names.size(); ++k)
-        m_name_atoms[atoms[k]] = std_index_for_name(names[k]);
+    for (size_t k = 0; k < names.size(); ++k) {
+        m_name_atoms[atoms[k]] = NameAtom{std_index_for_name(names[k]), names[k]};
+        m_atom_of_name[names[k]] = atoms[k];
+    }
 
     // A name that neither the theme nor the cursor font resolves is on no client's cursor,
     // so pushing it would only make the server search for nothing.
@@ -268,21 +271,94 @@ void DesktopCursors::push(int std_index, const uint8_t* block) {
         restore(std_index);
         return;
     }
-    // The replacement must carry the name, or the next push and the restore find nothing;
-    // it is freed at once, the windows that show it keep it alive.
-    Display* dpy = m_connection.display();
-    Picture picture = picture_for(block + 12, block + 140);
-    auto [hot_x, hot_y] = hot_spot(block);
-    for (const char* name : m_live_names[std_index]) {
-        Cursor cursor = XRenderCreateCursor(dpy, picture, static_cast<unsigned>(hot_x),
-                                            static_cast<unsigned>(hot_y));
-        XFixesSetCursorName(dpy, cursor, name);
-        XFixesChangeCursorByName(dpy, cursor, name);
-        XFreeCursor(dpy, cursor);
-        m_stats.cursors_created++;
-    }
-    m_replaced[std_index] = true;
     std::memcpy(m_shown[std_index].data(), block, 268);
+    m_replaced[std_index] = true;
+    XId picture = picture_for(block + 12, block + 140);
+    for (const char* name : m_live_names[std_index])
+        push_name(std_index, name, picture);
+}
+
+// The replacement must carry the name, or the next push and the restore find nothing; it is
+// freed at once, the windows that show it keep it alive.
+void DesktopCursors::push_name(int std_index, const char* name, XId picture) {
+    Display* dpy = m_connection.display();
+    auto [hot_x, hot_y] = hot_spot(m_shown[std_index].data());
+    Cursor cursor = XRenderCreateCursor(dpy, picture, static_cast<unsigned>(hot_x),
+                                        static_cast<unsigned>(hot_y));
+    XFixesSetCursorName(dpy, cursor, name);
+    // The screen report that this change causes carries this request's serial.
+    m_own_changes[m_next_own_change++ % m_own_changes.size()] =
+        OwnChange{NextRequest(dpy), m_atom_of_name[name]};
+    XFixesChangeCursorByName(dpy, cursor, name);
+    XFreeCursor(dpy, cursor);
+    m_stats.cursors_created++;
+}
+
+bool DesktopCursors::is_own_change(XId name_atom, unsigned long request_serial) const {
+    return std::any_of(m_own_changes.begin(), m_own_changes.end(), [&](const OwnChange& change) {
+        return change.request == request_serial && change.name_atom == name_atom;
+    });
+}
+
+bool DesktopCursors::known_serial(unsigned long cursor_serial) const {
+    return std::find(m_known_serials.begin(), m_known_serials.end(), cursor_serial) !=
+           m_known_serials.end();
+}
+
+void DesktopCursors::note_serial(unsigned long cursor_serial) {
+    if (!known_serial(cursor_serial))
+        m_known_serials[m_next_known_serial++ % m_known_serials.size()] = cursor_serial;
+}
+
+bool DesktopCursors::screen_shows_ours(int std_index, unsigned long* serial) {
+    XFixesCursorImage* image = XFixesGetCursorImage(m_connection.display());
+    if (image == nullptr)
+        return false;
+    *serial = image->cursor_serial;
+    const uint8_t* block = m_shown[std_index].data();
+    auto [hot_x, hot_y] = hot_spot(block);
+    CursorPixels pixels = pixels_from_masks(block + 12, block + 140);
+    bool same = image->width == kCursorSize && image->height == kCursorSize &&
+                image->xhot == hot_x && image->yhot == hot_y;
+    for (int k = 0; same && k < kCursorSize * kCursorSize; ++k)
+        same = static_cast<uint32_t>(image->pixels[k]) == pixels[static_cast<size_t>(k)];
+    XFree(image);
+    return same;
+}
+
+int DesktopCursors::follow_screen(XId name_atom, unsigned long cursor_serial,
+                                  unsigned long request_serial) {
+    auto found = m_name_atoms.find(name_atom);
+    if (found == m_name_atoms.end())
+        return -1;
+    auto [std_index, name] = found->second;
+    if (!m_connection.alive() || !m_replaced[std_index] || known_serial(cursor_serial))
+        return std_index;
+    if (is_own_change(name_atom, request_serial)) {
+        note_serial(cursor_serial);
+        return std_index;
+    }
+    // A cursor of ours that was not on screen when it was made, or another client's. What
+    // is on screen now decides; a report that is out of date already is left to the next.
+    unsigned long shown_serial = 0;
+    if (screen_shows_ours(std_index, &shown_serial) || shown_serial != cursor_serial) {
+        note_serial(shown_serial);
+        return std_index;
+    }
+    note_serial(cursor_serial);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t second = static_cast<uint64_t>(now.tv_sec);
+    if (m_catch_up_second[std_index] != second) {
+        m_catch_up_second[std_index] = second;
+        m_catch_ups_this_second[std_index] = 0;
+    }
+    if (++m_catch_ups_this_second[std_index] > kMaxCatchUpsPerSecond)
+        return std_index;
+    m_stats.catch_ups++;
+    push_name(std_index, name,
+              picture_for(m_shown[std_index].data() + 12, m_shown[std_index].data() + 140));
+    return std_index;
 }
 
 void DesktopCursors::watch_screen() {
@@ -293,7 +369,7 @@ void DesktopCursors::watch_screen() {
 
 int DesktopCursors::std_index_of(XId name_atom) const {
     auto found = m_name_atoms.find(name_atom);
-    return found == m_name_atoms.end() ? -1 : found->second;
+    return found == m_name_atoms.end() ? -1 : found->second.std_index;
 }
 
 int DesktopCursors::screen_cursor() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/x11/Connection.h"
@@ -20,6 +21,7 @@ public:
         uint64_t pictures_uploaded = 0;  // distinct pictures whose pixels went to the server
         uint64_t upload_bytes = 0;       // pixel bytes of those uploads
         uint64_t cursors_created = 0;    // server cursors made from cached pictures
+        uint64_t catch_ups = 0;          // names pushed again for a cursor made after a push
     };
 
     explicit DesktopCursors(Connection& connection);
@@ -51,6 +53,13 @@ public:
     int std_index_of(XId name_atom) const;
     // The standard cursor on screen now, or -1 for another cursor.
     int screen_cursor();
+    // Follows a report that the cursor on screen changed: the cursor's name atom and serial,
+    // and the serial of our last request that the server had read when it sent the report.
+    // A standard cursor that we replaced but whose picture is not ours (made after our push,
+    // or a toolkit's new cursor per enter) gets its name pushed again at once, once for each
+    // such cursor, so one that no push can change is left alone. Returns the standard cursor
+    // on screen, or -1.
+    int follow_screen(XId name_atom, unsigned long cursor_serial, unsigned long request_serial);
 
     // A cursor for our own windows that shows the standard cursor as it is replaced now and
     // follows later replacements. Owned here.
@@ -69,6 +78,14 @@ private:
     XId picture_for(const uint8_t* and_mask, const uint8_t* xor_mask);
     XId theme_cursor(int std_index, const char* name);
     void restore(int std_index);
+    // Replaces every cursor named `name` with the picture that the standard cursor shows now.
+    void push_name(int std_index, const char* name, XId picture);
+    bool is_own_change(XId name_atom, unsigned long request_serial) const;
+    bool known_serial(unsigned long cursor_serial) const;
+    void note_serial(unsigned long cursor_serial);
+    // Whether the cursor on screen now shows the standard cursor's replaced picture; its
+    // serial in *serial.
+    bool screen_shows_ours(int std_index, unsigned long* serial);
 
     Connection& m_connection;
     bool m_can_replace = false;
@@ -76,7 +93,28 @@ private:
     int m_size = 0;
     // The names that can be on screen: those the theme or the core cursor font resolves.
     std::array<std::vector<const char*>, kNamedCursorCount> m_live_names;
-    std::map<XId, int> m_name_atoms;
+    struct NameAtom {
+        int std_index;
+        const char* name;
+    };
+    std::map<XId, NameAtom> m_name_atoms;
+    std::map<std::string_view, XId> m_atom_of_name;
+    // Our recent cursor changes by name: the request that made each, to tell the screen
+    // reports they cause from those of other clients' cursors.
+    struct OwnChange {
+        unsigned long request = 0;
+        XId name_atom = 0;
+    };
+    std::array<OwnChange, 64> m_own_changes{};
+    size_t m_next_own_change = 0;
+    // At most this many catch-ups for a standard cursor in a second, so that another program
+    // that answers our changes with its own cannot keep both busy.
+    static constexpr int kMaxCatchUpsPerSecond = 30;
+    std::array<uint64_t, kNamedCursorCount> m_catch_up_second{};
+    std::array<int, kNamedCursorCount> m_catch_ups_this_second{};
+    // Cursors seen on screen that are ours or that a push was sent for already.
+    std::array<unsigned long, 64> m_known_serials{};
+    size_t m_next_known_serial = 0;
     std::array<std::array<uint8_t, 268>, kNamedCursorCount> m_captured{};
     std::array<bool, kNamedCursorCount> m_has_captured{};
     // What each standard cursor shows now: the theme's own, or the block it was replaced by.

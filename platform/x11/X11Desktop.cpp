@@ -221,7 +221,8 @@ void X11Desktop::dispatch(XEvent& event) {
     if (extensions.cursor_names &&
         event.type == extensions.xfixes_event_base + XFixesCursorNotify) {
         const auto& notify = reinterpret_cast<const XFixesCursorNotifyEvent&>(event);
-        int index = m_cursors->std_index_of(notify.cursor_name);
+        int index =
+            m_cursors->follow_screen(notify.cursor_name, notify.cursor_serial, notify.serial);
         input::screen_cursor_changed(index >= 0 ? user::std_cursor_handle(index) : 0);
         return;
     }
@@ -366,6 +367,7 @@ void X11Desktop::write_stats() const {
                  static_cast<unsigned long long>(cursors.upload_bytes));
     std::fprintf(file, "cursors_created %llu\n",
                  static_cast<unsigned long long>(cursors.cursors_created));
+    std::fprintf(file, "catch_ups %llu\n", static_cast<unsigned long long>(cursors.catch_ups));
     std::fprintf(file, "puts %llu\n", static_cast<unsigned long long>(windows.puts));
     std::fprintf(file, "put_bytes %llu\n", static_cast<unsigned long long>(windows.put_bytes));
     if (m_connection->alive())
