@@ -18,6 +18,7 @@
 
 #include "engine/catalogue.h"
 #include "platform/user/Cursors.h"
+#include "tests/x11/ProgramRun.h"
 #include "tests/x11/XvfbFixture.h"
 
 #include <X11/Xlib.h>
@@ -27,7 +28,12 @@
 namespace {
 
 using tavirune::x11test::CursorImage;
+using tavirune::x11test::Frame;
+using tavirune::x11test::frame_on_screen;
+using tavirune::x11test::frames_of;
 using tavirune::x11test::kPatience;
+using tavirune::x11test::Program;
+using tavirune::x11test::Settings;
 using tavirune::x11test::theme_picture;
 using tavirune::x11test::wait_until;
 using tavirune::x11test::XvfbTest;
@@ -35,113 +41,6 @@ using namespace std::chrono_literals;
 
 constexpr int kKnot = 1;    // "Arrow - Animated Knot": 17 frames, 3 ticks each
 constexpr int kDrill = 34;  // "Drill (turns while mouse button pressed)": 4 frames, 1 tick
-
-using Settings = std::array<int16_t, 7>;
-
-// The program running as a child process with its own config folder (none when empty) and
-// a log of stderr.
-class Program {
-public:
-    Program(const std::string& config_home, const std::string& log, bool with_display = true) {
-        m_log = log;
-        m_pid = fork();
-        if (m_pid == 0) {
-            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0)
-                dup2(out, STDERR_FILENO);
-            if (config_home.empty()) {
-                unsetenv("XDG_CONFIG_HOME");
-                unsetenv("HOME");
-            } else {
-                setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-                setenv("XDG_DATA_HOME", (config_home + "/data").c_str(), 1);
-            }
-            if (!with_display)
-                unsetenv("DISPLAY");
-            execl(TAVIRUNE_BINARY, "tavirune", "--ignored", "arguments",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~Program() {
-        if (m_pid > 0 && !m_status) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    // The exit code, or 128 + the signal that ended it; nothing while it still runs.
-    std::optional<int> wait_exit(std::chrono::milliseconds limit) {
-        wait_until(
-            [&] {
-                int status = 0;
-                if (!m_status && waitpid(m_pid, &status, WNOHANG) == m_pid)
-                    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return m_status.has_value();
-            },
-            limit);
-        return m_status;
-    }
-    void signal(int signal_number) { kill(m_pid, signal_number); }
-    std::string log() const {
-        std::ifstream in(m_log);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::optional<int> m_status;
-    std::string m_log;
-};
-
-struct Frame {
-    int hot_x = 0, hot_y = 0;
-    std::array<uint8_t, 128> and_mask{}, xor_mask{};
-};
-
-std::vector<Frame> frames_of(int row) {
-    std::vector<Frame> frames;
-    for (int k = 0; k < AnimTable[row].nFrames; ++k) {
-        int id = AnimTable[row].idFirstFrame + k;
-        std::ifstream in(
-            std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" + std::to_string(id) + ".cur",
-            std::ios::binary);
-        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-        platform::user::CursorPicture picture;
-        EXPECT_TRUE(platform::user::parse_cursor_file(data.data(), data.size(), &picture)) << id;
-        frames.push_back(Frame{picture.hot_x, picture.hot_y, picture.and_mask, picture.xor_mask});
-    }
-    return frames;
-}
-
-// Black and white are themselves, transparent is transparent, and an inverted pixel is
-// shown as either black or white.
-bool shows(const CursorImage& shown, const Frame& frame) {
-    if (shown.width != 32 || shown.height != 32 || shown.hot_x != frame.hot_x ||
-        shown.hot_y != frame.hot_y)
-        return false;
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x) {
-            bool a = (frame.and_mask[y * 4 + x / 8] >> (7 - x % 8)) & 1;
-            bool o = (frame.xor_mask[y * 4 + x / 8] >> (7 - x % 8)) & 1;
-            uint32_t p = shown.pixels[static_cast<size_t>(y * 32 + x)];
-            bool ok = !a   ? p == (o ? 0xFFFFFFFFu : 0xFF000000u)
-                      : !o ? (p >> 24) == 0
-                           : p == 0xFFFFFFFFu || p == 0xFF000000u;
-            if (!ok)
-                return false;
-        }
-    }
-    return true;
-}
-
-int frame_on_screen(const CursorImage& shown, const std::vector<Frame>& frames) {
-    for (size_t k = 0; k < frames.size(); ++k) {
-        if (shows(shown, frames[k]))
-            return static_cast<int>(k);
-    }
-    return -1;
-}
 
 struct FrameRun {
     int frame;
@@ -186,11 +85,7 @@ protected:
     }
 
     void write_settings(const Settings& rows) {
-        std::ofstream out(settings_path(), std::ios::binary);
-        for (int16_t row : rows) {
-            char bytes[2] = {static_cast<char>(row & 0xFF), static_cast<char>((row >> 8) & 0xFF)};
-            out.write(bytes, 2);
-        }
+        tavirune::x11test::write_settings_file(settings_path(), rows);
     }
 
     std::optional<Settings> read_settings() const {
