@@ -341,11 +341,13 @@ int DesktopCursors::follow_screen(XId name_atom, unsigned long cursor_serial,
     // A cursor of ours that was not on screen when it was made, or another client's. What
     // is on screen now decides; a report that is out of date already is left to the next.
     unsigned long shown_serial = 0;
-    if (screen_shows_ours(std_index, &shown_serial) || shown_serial != cursor_serial) {
-        note_serial(shown_serial);
+    bool ours_now = screen_shows_ours(std_index, &shown_serial);
+    if (shown_serial != cursor_serial)
+        return std_index;
+    if (ours_now) {
+        note_serial(cursor_serial);
         return std_index;
     }
-    note_serial(cursor_serial);
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     uint64_t second = static_cast<uint64_t>(now.tv_sec);
@@ -355,6 +357,7 @@ int DesktopCursors::follow_screen(XId name_atom, unsigned long cursor_serial,
     }
     if (++m_catch_ups_this_second[std_index] > kMaxCatchUpsPerSecond)
         return std_index;
+    note_serial(cursor_serial);
     m_stats.catch_ups++;
     push_name(std_index, name,
               picture_for(m_shown[std_index].data() + 12, m_shown[std_index].data() + 140));
