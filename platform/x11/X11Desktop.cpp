@@ -158,20 +158,29 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
         int index = m_cursors->screen_cursor();
         input::screen_cursor_changed(index >= 0 ? user::std_cursor_handle(index) : 0);
     }
-    if (!process_events() && m_connection->alive()) {
-        int timeout = -1;
-        if (deadline_ms) {
+    // One read of the connection for each wakeup (libX11 reads whenever it flushes): what
+    // came while the program ran, then a poll that waits only when nothing did, and a read
+    // again only if the poll says that more came.
+    bool any = read_events();
+    bool signalled = false;
+    if (m_connection->alive()) {
+        int timeout = any ? 0 : -1;
+        if (!any && deadline_ms) {
             uint64_t now = now_ms();
             timeout = *deadline_ms <= now
                           ? 0
                           : static_cast<int>(std::min<uint64_t>(*deadline_ms - now + 1, INT_MAX));
         }
-        XFlush(dpy);
+        if (any)
+            XFlush(dpy);
         pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
-        poll(fds, g_signal_pipe[0] >= 0 ? 2 : 1, timeout);
-        process_events();
+        if (poll(fds, g_signal_pipe[0] >= 0 ? 2 : 1, timeout) > 0) {
+            if (fds[0].revents != 0 && m_connection->alive())
+                read_events();
+            signalled = (fds[1].revents & POLLIN) != 0;
+        }
     }
-    if (drain_signal_pipe()) {
+    if (signalled && drain_signal_pipe()) {
         // Without a main window the program is already on its way out.
         HWND main = m_windows->main_window();
         if (main != 0)
@@ -185,10 +194,12 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
         end_after_lost_connection();
 }
 
-bool X11Desktop::process_events() {
-    bool any = false;
+bool X11Desktop::read_events() {
     Display* dpy = m_connection->display();
-    while (m_connection->alive() && XPending(dpy) > 0) {
+    XEventsQueued(dpy, QueuedAfterFlush);
+    bool any = false;
+    // Handlers that wait for a reply may queue more events: those are handled too, unread.
+    while (m_connection->alive() && XEventsQueued(dpy, QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(dpy, &event);
         if (!m_connection->alive())

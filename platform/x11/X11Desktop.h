@@ -59,7 +59,8 @@ public:
 private:
     explicit X11Desktop(std::unique_ptr<Connection> connection);
     void dispatch(XEvent& event);
-    bool process_events();
+    // Reads the connection once and handles every event that came; whether there was one.
+    bool read_events();
     void sample_buttons();
     void end_after_lost_connection();
     void write_stats() const;
