@@ -4,7 +4,8 @@
 
 #include <map>
 #include <optional>
-#include <strings.h>
+
+#include "platform/Text.h"
 
 namespace platform::dde {
 
@@ -31,7 +32,7 @@ struct Conversation {
 };
 
 bool same_name(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
+    return same_text(a, b);
 }
 
 // All of the library's state. Instance ids, string handles and conversation handles come

@@ -2,7 +2,6 @@
 // the module path, procedure instances and fatal exits.
 #include "platform/kernel/Kernel.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "platform/Host.h"
 #include "platform/HandleSpace.h"
+#include "platform/Text.h"
 #include "platform/resource_table.h"
 #include "platform/user/Cursors.h"
 
@@ -44,12 +44,7 @@ KernelState& state() {
 }
 
 bool names_equal(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        if (std::toupper(static_cast<unsigned char>(*a)) !=
-            std::toupper(static_cast<unsigned char>(*b)))
-            return false;
-    }
-    return *a == *b;
+    return same_text(a, b);
 }
 
 bool entry_matches(const ResourceEntry& entry, LPCSTR name, uint16_t type) {

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include "platform/progman/AtomicFile.h"
+#include "platform/Text.h"
 
 namespace platform::progman {
 
@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kHeader = "# Program groups kept by the Program Manager stand-in.";
 
 bool same_name(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
+    return same_text(a, b);
 }
 
 std::string escape_field(const std::string& field) {

@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 #include <optional>
-#include <strings.h>
 
 #include "platform/progman/AtomicFile.h"
 #include "platform/progman/DesktopEntry.h"
 #include "platform/progman/GroupFile.h"
+#include "platform/Text.h"
 
 namespace platform::progman {
 
@@ -22,7 +22,7 @@ constexpr const char* kStartupGroup = "Startup";
 constexpr size_t kAddItemArgs = 9;
 
 bool same_name(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
+    return same_text(a, b);
 }
 
 bool is_startup(const std::string& group) {

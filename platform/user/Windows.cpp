@@ -1,11 +1,11 @@
 // USER's windows: classes, creation and destruction, geometry, showing, minimising, focus.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "platform/Host.h"
 #include "platform/HandleSpace.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/Text.h"
 #include "platform/user/User.h"
 
 namespace platform::user {
@@ -13,17 +13,7 @@ namespace platform::user {
 namespace {
 
 bool same_name(const std::string& a, const char* b) {
-    if (b == nullptr)
-        return false;
-    size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+    return b != nullptr && same_text(a, b);
 }
 
 const WindowClass* find_class(LPCSTR name) {

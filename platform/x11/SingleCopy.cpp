@@ -2,11 +2,12 @@
 // the first one's main window and brings it forward.
 #include "platform/x11/SingleCopy.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <vector>
+
+#include "platform/Text.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -17,7 +18,7 @@ namespace platform::x11 {
 namespace {
 
 bool same_text(const char* a, const std::string& b) {
-    return a != nullptr && strcasecmp(a, b.c_str()) == 0;
+    return a != nullptr && platform::same_text(a, b);
 }
 
 long cardinal_property(Display* dpy, Window window, Atom property) {

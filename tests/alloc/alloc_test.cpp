@@ -9,10 +9,8 @@
 #include "engine/shapes.h"
 #include "engine/slots.h"
 #include "engine/tick.h"
-#include "platform/Platform.h"
-#include "platform/kernel/Kernel.h"
-#include "platform/sim/SimDesktop.h"
 #include "platform/user/Cursors.h"
+#include "tests/support/Program.h"
 #include "tests/support/Scenario.h"
 
 namespace {
@@ -95,23 +93,7 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
 
 namespace {
 
-using platform::sim::SimDesktop;
-using tavirune::test::RunInChild;
-
-// The engine as the running program has it: shapes captured, every slot on "(default)", the
-// platform up on the simulated desktop.
-struct Engine {
-    SimDesktop sim;
-    explicit Engine(int refused_block = -1) {
-        platform::start(sim);
-        hInst = platform::kernel::program_instance();
-        if (refused_block >= 0)
-            sim.set_shape_block_lockable(refused_block, false);
-        CaptureShapes();
-        ResetAllSlots();
-    }
-    ~Engine() { platform::stop(); }
-};
+using namespace tavirune::test;
 
 // Allocations made by one tick.
 size_t TickAllocations() {

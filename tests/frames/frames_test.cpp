@@ -17,10 +17,12 @@
 
 #include "engine/catalogue.h"
 #include "framegen.h"
+#include "tests/support/ProgramFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tavirune::test::ReadFrameFile;
 
 const fs::path kResDir = TAVIRUNE_RES_DIR;
 
@@ -117,10 +119,6 @@ std::vector<std::uint8_t> read_bytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-fs::path frame_path(int id) {
-    return kResDir / "frames" / (std::to_string(id) + ".cur");
-}
-
 unsigned word(const std::vector<std::uint8_t>& b, size_t at) {
     return b[at] | (b[at + 1] << 8);
 }
@@ -210,13 +208,13 @@ TEST(FrameImages, TheDirectoryHoldsExactlyTheCatalogueIds) {
 TEST(FrameImages, EveryImageHasTheFixedHeaderAndItsRowsHotSpot) {
     for (const FrameImage& image : frame_images()) {
         SCOPED_TRACE("frame " + std::to_string(image.id));
-        expect_cursor_header(read_bytes(frame_path(image.id)), image.hot.x, image.hot.y);
+        expect_cursor_header(ReadFrameFile(image.id), image.hot.x, image.hot.y);
     }
 }
 
 TEST(FrameImages, NoFrameIsBlank) {
     for (const FrameImage& image : frame_images()) {
-        const auto b = read_bytes(frame_path(image.id));
+        const auto b = ReadFrameFile(image.id);
         ASSERT_EQ(b.size(), 326u);
         bool drawn = false;
         for (int y = 0; y < 32 && !drawn; ++y) {
@@ -235,7 +233,7 @@ TEST(FrameImages, TheHotSpotSitsOnThePicture) {
         if (!image.hot_on_picture) {
             continue;
         }
-        const auto b = read_bytes(frame_path(image.id));
+        const auto b = ReadFrameFile(image.id);
         ASSERT_EQ(b.size(), 326u);
         EXPECT_FALSE(transparent(b, image.hot.x, image.hot.y))
             << "frame " << image.id << " has nothing under its hot spot";
@@ -250,8 +248,8 @@ TEST(FrameImages, EachFrameOfAnAnimationDiffersFromTheOneBefore) {
         for (int k = 0; k < row.frames; ++k) {
             // The last frame leads into the first, so that pair counts too.
             const int previous = row.first_id + (k + row.frames - 1) % row.frames;
-            const auto a = read_bytes(frame_path(previous));
-            const auto b = read_bytes(frame_path(row.first_id + k));
+            const auto a = ReadFrameFile(previous);
+            const auto b = ReadFrameFile(row.first_id + k);
             ASSERT_EQ(a.size(), 326u);
             ASSERT_EQ(b.size(), 326u);
             EXPECT_FALSE(std::equal(a.begin() + 70, a.end(), b.begin() + 70))

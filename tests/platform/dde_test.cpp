@@ -3,14 +3,15 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/dde/Ddeml.h"
 #include "platform/win16.h"
+#include "tests/support/RecordingProgman.h"
 
 namespace {
 
 namespace dde = platform::dde;
+using tavirune::test::RecordingProgman;
 
 constexpr UINT kXtypRequest = 0x20B0;
 constexpr UINT kXtypPoke = 0x4090;
@@ -20,31 +21,11 @@ HDDEDATA CALLBACK IgnoreCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, D
     return 0;
 }
 
-class RecordingServer : public dde::Server {
-public:
-    bool accept_conversation(const std::string& topic) override {
-        topics.push_back(topic);
-        return accept;
-    }
-    bool execute(const std::string& topic, const uint8_t* data, size_t size) override {
-        executed.emplace_back(reinterpret_cast<const char*>(data), size);
-        executed_topics.push_back(topic);
-        return accept_execute;
-    }
-
-    bool accept = true;
-    bool accept_execute = true;
-    std::vector<std::string> topics;
-    std::vector<std::string> executed;
-    std::vector<std::string> executed_topics;
-};
-
 class DdeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dde::reset();
-        server = std::make_shared<RecordingServer>();
-        dde::register_server("PROGMAN", server);
+        server = RecordingProgman::Register();
     }
     void TearDown() override { dde::reset(); }
 
@@ -61,7 +42,7 @@ protected:
         return DdeConnect(id, hszService, hszTopic, nullptr);
     }
 
-    std::shared_ptr<RecordingServer> server;
+    std::shared_ptr<RecordingProgman> server;
 };
 
 TEST_F(DdeTest, ConnectFindsTheServerByNameIgnoringCase) {
@@ -97,9 +78,9 @@ TEST_F(DdeTest, ExecuteHandsTheServerExactlyTheBytesGiven) {
         DdeClientTransaction(buffer, 8, hconv, 0, CF_TEXT, XTYP_EXECUTE, 60111, &dwResult);
     EXPECT_NE(hData, 0u);
     EXPECT_NE(dwResult, 0u);
-    ASSERT_EQ(server->executed.size(), 1u);
-    EXPECT_EQ(server->executed[0], std::string("[Go()]\0\0", 8));
-    EXPECT_EQ(server->executed_topics[0], "PROGMAN");
+    ASSERT_EQ(server->commands.size(), 1u);
+    EXPECT_EQ(server->commands[0], std::string("[Go()]\0\0", 8));
+    EXPECT_EQ(server->command_topics[0], "PROGMAN");
 
     const dde::Transaction* last = dde::last_transaction();
     ASSERT_NE(last, nullptr);
@@ -122,7 +103,7 @@ TEST_F(DdeTest, RefusalsGiveNoDataAndAnError) {
         DdeClientTransaction(text, sizeof text, hconv, 0, CF_TEXT, XTYP_EXECUTE, 1000, nullptr),
         0u);
     EXPECT_EQ(DdeGetLastError(id), DMLERR_NOTPROCESSED);
-    EXPECT_EQ(server->executed.size(), 1u);
+    EXPECT_EQ(server->commands.size(), 1u);
 
     // Only execute in text is carried; the server never sees anything else.
     server->accept_execute = true;
@@ -136,7 +117,7 @@ TEST_F(DdeTest, RefusalsGiveNoDataAndAnError) {
             DdeClientTransaction(text, sizeof text, hconv, 0, c.format, c.type, 1000, nullptr), 0u);
         EXPECT_EQ(DdeGetLastError(id), DMLERR_NOTPROCESSED);
     }
-    EXPECT_EQ(server->executed.size(), 1u);
+    EXPECT_EQ(server->commands.size(), 1u);
 
     // A conversation that has ended carries nothing.
     EXPECT_TRUE(DdeDisconnect(hconv));
@@ -144,7 +125,7 @@ TEST_F(DdeTest, RefusalsGiveNoDataAndAnError) {
     EXPECT_EQ(
         DdeClientTransaction(text, sizeof text, hconv, 0, CF_TEXT, XTYP_EXECUTE, 1000, nullptr),
         0u);
-    EXPECT_EQ(server->executed.size(), 1u);
+    EXPECT_EQ(server->commands.size(), 1u);
 }
 
 TEST_F(DdeTest, EqualStringsShareOneCountedHandle) {

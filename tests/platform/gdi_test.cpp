@@ -13,17 +13,15 @@
 #include "platform/gdi/Surface.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/win16.h"
+#include "tests/support/Canvas.h"
 
 namespace {
 
 using platform::HandleKind;
 using platform::HandleSpace;
 using platform::gdi::Surface;
+using namespace tavirune::test;
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kLightGrey = 0xC0C0C0;
-constexpr uint32_t kInvertedGrey = 0x3F3F3F;
 constexpr COLORREF kInvalidColor = 0xFFFFFFFF;
 
 // Live GDI handles, the stock objects (made together on first use) among them.
@@ -31,49 +29,6 @@ size_t live_gdi_handles() {
     GetStockObject(WHITE_BRUSH);
     return HandleSpace::the().live_count(HandleKind::Gdi);
 }
-
-// A memory DC with its own bitmap, for painting into and reading back.
-class Canvas {
-public:
-    Canvas(int width, int height, Surface::Format format) {
-        m_dc = CreateCompatibleDC(0);
-        m_bitmap = format == Surface::Format::Mono ? CreateBitmap(width, height, 1, 1, nullptr)
-                                                   : CreateCompatibleBitmap(0, width, height);
-        m_previous = SelectObject(m_dc, m_bitmap);
-    }
-    ~Canvas() {
-        SelectObject(m_dc, m_previous);
-        DeleteDC(m_dc);
-        DeleteObject(m_bitmap);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    HDC dc() const { return m_dc; }
-    Surface& surface() const { return *platform::gdi::surface_of_bitmap(m_bitmap); }
-    uint32_t at(int x, int y) const { return surface().pixel(x, y); }
-    void fill(uint32_t value) const {
-        for (int y = 0; y < surface().height(); ++y)
-            for (int x = 0; x < surface().width(); ++x)
-                surface().set_pixel(x, y, value);
-    }
-    // The picture as text, '#' where a pixel equals ink and '.' elsewhere.
-    std::vector<std::string> picture(uint32_t ink) const {
-        std::vector<std::string> rows;
-        for (int y = 0; y < surface().height(); ++y) {
-            std::string row;
-            for (int x = 0; x < surface().width(); ++x)
-                row.push_back(surface().pixel(x, y) == ink ? '#' : '.');
-            rows.push_back(row);
-        }
-        return rows;
-    }
-
-private:
-    HDC m_dc = 0;
-    HBITMAP m_bitmap = 0;
-    HGDIOBJ m_previous = 0;
-};
 
 // 1-bit rows, top row first, leftmost pixel in the high bit, each row padded to 16 bits.
 std::vector<uint8_t> pack_mask(int width, int height, const std::function<bool(int, int)>& bit) {

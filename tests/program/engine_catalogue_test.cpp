@@ -4,51 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <string>
 #include <vector>
 
 #include "app/winapp.h"
 #include "engine/catalogue.h"
 #include "engine/shapes.h"
 #include "engine/slots.h"
-#include "platform/Platform.h"
-#include "platform/kernel/Kernel.h"
 #include "platform/resource_table.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/user/Cursors.h"
+#include "tests/support/Program.h"
+#include "tests/support/ProgramFiles.h"
 #include "tests/support/Scenario.h"
 
 namespace {
 
-using platform::sim::SimDesktop;
-using tavirune::test::RunInChild;
-
-// The platform started on a fresh simulated desktop, with the program's instance handle set as
-// WinMain would set it.
-struct Desktop {
-    SimDesktop sim;
-    Desktop() {
-        platform::start(sim);
-        hInst = platform::kernel::program_instance();
-    }
-    ~Desktop() { platform::stop(); }
-};
-
-// A frame picture as it is stored on disk, bottom row first.
-std::vector<uint8_t> StoredImage(int id) {
-    std::ifstream in(
-        std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" + std::to_string(id) + ".cur",
-        std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using namespace tavirune::test;
 
 // What an opened image must hold: the stored bytes with the marker set and both masks turned
 // top-down, worked out here row by row rather than with the engine's own routine.
 std::vector<uint8_t> TopDownImage(int id) {
-    std::vector<uint8_t> image = StoredImage(id);
+    std::vector<uint8_t> image = ReadFrameFile(id);
     EXPECT_EQ(image.size(), size_t(FRAME_IMAGE_SIZE)) << "frame " << id;
     if (image.size() != FRAME_IMAGE_SIZE)
         return image;
@@ -70,7 +47,7 @@ std::vector<uint8_t> Bytes(const BYTE* p) {
 // program carries no frame that nothing names.
 TEST(Catalogue, EveryNamedFrameExistsOnceAndFitsASlot) {
     RunInChild([] {
-        Desktop desktop;
+        ProgramDesktop desktop;
         std::set<int> named;
         for (int i = 0; i < NUM_ANIMS; ++i) {
             const ANIMENTRY& entry = AnimTable[i];
@@ -118,7 +95,7 @@ TEST(Catalogue, FlipPlaneReversesTheRows) {
 
 TEST(Catalogue, OpeningTurnsTheImageTopDownOnce) {
     RunInChild([] {
-        Desktop desktop;
+        ProgramDesktop desktop;
         BYTE* first = nullptr;
         BYTE* second = nullptr;
         HGLOBAL hFirst = OpenFrameImage(11305, &first);
@@ -145,7 +122,7 @@ TEST(Catalogue, OpeningTurnsTheImageTopDownOnce) {
 // of "Arrow - Large": every holder sees each copy turned exactly once.
 TEST(Catalogue, SharedImagesAreTurnedOnceForEveryHolder) {
     RunInChild([] {
-        Desktop desktop;
+        ProgramDesktop desktop;
         desktop.sim.set_shape_block_lockable(platform::user::kArrow, false);
         CaptureShapes();
         ResetAllSlots();
@@ -178,14 +155,14 @@ TEST(Catalogue, SharedImagesAreTurnedOnceForEveryHolder) {
 
 TEST(Catalogue, AFrameCursorHasTheImagesHotSpotAndMasks) {
     RunInChild([] {
-        Desktop desktop;
+        ProgramDesktop desktop;
         for (int id : {11000, 11016, 13800, 11402}) {
             BYTE* image = nullptr;
             HGLOBAL hres = OpenFrameImage(static_cast<uint16_t>(id), &image);
             HCURSOR hcur = MakeFrameCursor(image);
             ASSERT_NE(hcur, 0) << "frame " << id;
             // The platform's own reading of the file on disk gives the picture to expect.
-            const std::vector<uint8_t> file = StoredImage(id);
+            const std::vector<uint8_t> file = ReadFrameFile(id);
             platform::user::CursorPicture expected, made;
             ASSERT_TRUE(platform::user::parse_cursor_file(file.data(), file.size(), &expected));
             ASSERT_TRUE(platform::user::cursor_picture(hcur, &made));

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +16,8 @@
 #include "platform/sim/SimDesktop.h"
 #include "platform/user/Cursors.h"
 #include "res/resource.h"
+#include "tests/support/Program.h"
+#include "tests/support/ProgramFiles.h"
 #include "tests/support/Scenario.h"
 
 namespace {
@@ -25,10 +25,7 @@ namespace {
 using platform::sim::OtherWindow;
 using platform::sim::SimDesktop;
 using platform::user::CursorPicture;
-using tavirune::test::ProgramRun;
-using tavirune::test::RunInChild;
-using tavirune::test::RunProgram;
-using tavirune::test::TestDirectory;
+using namespace tavirune::test;
 
 using Block = std::vector<uint8_t>;
 
@@ -37,10 +34,6 @@ constexpr POINT kOverPlain{170, 150};
 constexpr RECT kTextRect{330, 40, 600, 260};
 constexpr POINT kOverText{465, 150};
 
-HWND MainWindow() {
-    return FindWindow("TaviRune", "Tavirune");
-}
-
 void Close(SimDesktop& sim) {
     sim.then([] { PostMessage(MainWindow(), WM_CLOSE, 0, 0); });
 }
@@ -48,32 +41,11 @@ void Close(SimDesktop& sim) {
 // A desktop with a settings file holding these seven choices.
 std::string SettingsDirectory(const std::string& name, const std::vector<int>& words) {
     std::string dir = TestDirectory(name);
-    std::ofstream out(dir + "/TAVIRUNE.DAT", std::ios::binary);
-    for (int w : words) {
-        out.put(static_cast<char>(w & 0xFF));
-        out.put(static_cast<char>(w >> 8));
-    }
+    WriteSettings(dir, words);
     return dir;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// A frame picture as the platform reads it from the file on disk.
-CursorPicture StoredFrame(int id) {
-    std::ifstream in(
-        std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" + std::to_string(id) + ".cur",
-        std::ios::binary);
-    std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
-    CursorPicture picture;
-    EXPECT_TRUE(platform::user::parse_cursor_file(file.data(), file.size(), &picture))
-        << "frame " << id;
-    return picture;
-}
-
-bool SamePicture(const CursorPicture& a, const CursorPicture& b) {
+bool SamePicture(const CursorPicture& a, const FramePicture& b) {
     return a.hot_x == b.hot_x && a.hot_y == b.hot_y && a.and_mask == b.and_mask &&
            a.xor_mask == b.xor_mask;
 }
@@ -84,7 +56,8 @@ int FrameOnScreen(const SimDesktop& sim, int iAnim) {
     CursorPicture shown;
     if (!sim.cursor_on_screen(&shown) || iFrame < 0 || iFrame >= AnimTable[iAnim].nFrames)
         return -1;
-    return SamePicture(shown, StoredFrame(AnimTable[iAnim].idFirstFrame + iFrame)) ? iFrame : -1;
+    return SamePicture(shown, ReadFramePicture(AnimTable[iAnim].idFirstFrame + iFrame)) ? iFrame
+                                                                                        : -1;
 }
 
 // The desktop's own pictures of the seven cursors, as every block holds them before the
@@ -109,7 +82,7 @@ std::vector<Block> ShapeBlocks() {
 }
 
 bool BlockShowsFrame(int iStd, int id) {
-    CursorPicture expected = StoredFrame(id);
+    FramePicture expected = ReadFramePicture(id);
     CursorPicture shown;
     platform::user::cursor_picture(LoadCursor(0, StdCursorIds[iStd]), &shown);
     return SamePicture(shown, expected);
@@ -138,17 +111,6 @@ std::vector<int> Values(const std::vector<std::pair<int, int>>& runs) {
     for (const auto& run : runs)
         values.push_back(run.first);
     return values;
-}
-
-// Makes a pick in the settings window's two lists, as a user's clicks would.
-void Pick(int iStd, int iAnim) {
-    HWND hwnd = MainWindow();
-    HWND cursors = GetDlgItem(hwnd, ID_CURSORLIST);
-    HWND anims = GetDlgItem(hwnd, ID_ANIMLIST);
-    SendMessage(cursors, LB_SETCURSEL, static_cast<WPARAM>(iStd), 0);
-    SendMessage(hwnd, WM_COMMAND, ID_CURSORLIST, MAKELPARAM(cursors, LBN_SELCHANGE));
-    SendMessage(anims, LB_SETCURSEL, static_cast<WPARAM>(iAnim), 0);
-    SendMessage(hwnd, WM_COMMAND, ID_ANIMLIST, MAKELPARAM(anims, LBN_SELCHANGE));
 }
 
 }  // namespace
@@ -344,7 +306,7 @@ TEST(EngineScenario, CloseSavesTheChoicesThenPutsBackEveryShape) {
         sim.set_windows_directory(dir);
         const std::vector<Block> own = DesktopsOwnShapes(sim);
         sim.then([&] {
-            Pick(2, 24);
+            PickAnimation(2, 24);
             EXPECT_EQ(Slots[2].iAnim, 24);
             EXPECT_TRUE(BlockShowsFrame(2, 10500 + iFrame));
             EXPECT_NE(ShapeBlocks(), own);
@@ -353,7 +315,7 @@ TEST(EngineScenario, CloseSavesTheChoicesThenPutsBackEveryShape) {
         Close(sim);
         ProgramRun run = RunProgram(sim);
         EXPECT_EQ(run.exit_code, 0);
-        EXPECT_EQ(ReadFile(dir + "/TAVIRUNE.DAT"),
+        EXPECT_EQ(ReadSettings(dir),
                   (std::vector<uint8_t>{13, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 26, 0}));
         EXPECT_EQ(ShapeBlocks(), own);
         for (int i = 0; i < 7; ++i)

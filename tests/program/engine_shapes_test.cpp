@@ -4,51 +4,26 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 #include "app/winapp.h"
 #include "engine/catalogue.h"
 #include "engine/shapes.h"
 #include "engine/slots.h"
-#include "platform/Platform.h"
-#include "platform/kernel/Kernel.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/user/Cursors.h"
+#include "tests/support/Program.h"
+#include "tests/support/ProgramFiles.h"
 #include "tests/support/Scenario.h"
 
 namespace {
 
-using platform::sim::SimDesktop;
-using tavirune::test::RunInChild;
-
-struct Desktop {
-    SimDesktop sim;
-    Desktop() {
-        platform::start(sim);
-        hInst = platform::kernel::program_instance();
-    }
-    ~Desktop() { platform::stop(); }
-};
-
-std::vector<uint8_t> Block(int iStd) {
-    const uint8_t* block = platform::user::shape_block(iStd);
-    return std::vector<uint8_t>(block, block + SHAPE_BLOCK_SIZE);
-}
-
-std::vector<uint8_t> Saved(int iStd) {
-    return std::vector<uint8_t>(SavedShapes[iStd], SavedShapes[iStd] + SHAPE_BLOCK_SIZE);
-}
+using namespace tavirune::test;
 
 // The saved shape a cursor gets when its block cannot be locked: a zero header and the masks
 // of its fallback picture, read from the file on disk and turned top-down here.
 std::vector<uint8_t> FallbackShape(int iStd) {
-    std::ifstream in(std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" +
-                         std::to_string(FallbackShapeIds[iStd]) + ".cur",
-                     std::ios::binary);
-    std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
+    std::vector<uint8_t> file = ReadFrameFile(FallbackShapeIds[iStd]);
     std::vector<uint8_t> shape(SHAPE_BLOCK_SIZE, 0);
     if (file.size() != FRAME_IMAGE_SIZE) {
         ADD_FAILURE() << "fallback picture of cursor " << iStd;
@@ -65,15 +40,15 @@ std::vector<uint8_t> FallbackShape(int iStd) {
 
 TEST(Shapes, CaptureSavesAnExactCopyOfEveryBlock) {
     RunInChild([] {
-        Desktop desktop;
+        ProgramDesktop desktop;
         CaptureShapes();
         EXPECT_EQ(fShapesUnavailable, 0);
         for (int i = 0; i < NUM_STD_CURSORS; ++i) {
             EXPECT_EQ(lpShape[i], platform::user::shape_block(i)) << "cursor " << i;
-            EXPECT_EQ(Saved(i), Block(i)) << "cursor " << i;
+            EXPECT_EQ(SavedShape(i), ShapeBlock(i)) << "cursor " << i;
         }
         // The sim's own pictures differ from cursor to cursor, so a mixed-up order would show.
-        EXPECT_NE(Saved(0), Saved(1));
+        EXPECT_NE(SavedShape(0), SavedShape(1));
     });
 }
 
@@ -83,18 +58,18 @@ TEST(Shapes, FailedLocksSaveFallbackPicturesAndNoBlockIsWritten) {
     const std::vector<std::vector<int>> cases = {{platform::user::kIBeam}, {0, 1, 2, 3, 4, 5, 6}};
     for (const std::vector<int>& refused : cases) {
         RunInChild([&] {
-            Desktop desktop;
+            ProgramDesktop desktop;
             for (int i : refused)
                 desktop.sim.set_shape_block_lockable(i, false);
             std::vector<std::vector<uint8_t>> before;
             for (int i = 0; i < NUM_STD_CURSORS; ++i)
-                before.push_back(Block(i));
+                before.push_back(ShapeBlock(i));
 
             CaptureShapes();
             EXPECT_EQ(fShapesUnavailable, 1);
             for (int i = 0; i < NUM_STD_CURSORS; ++i) {
                 bool failed = std::find(refused.begin(), refused.end(), i) != refused.end();
-                EXPECT_EQ(Saved(i), failed ? FallbackShape(i) : before[i]) << "cursor " << i;
+                EXPECT_EQ(SavedShape(i), failed ? FallbackShape(i) : before[i]) << "cursor " << i;
             }
 
             ResetAllSlots();
@@ -103,14 +78,14 @@ TEST(Shapes, FailedLocksSaveFallbackPicturesAndNoBlockIsWritten) {
             ResetAllSlots();
             ReleaseShapes();
             for (int i = 0; i < NUM_STD_CURSORS; ++i)
-                EXPECT_EQ(Block(i), before[i]) << "cursor " << i;
+                EXPECT_EQ(ShapeBlock(i), before[i]) << "cursor " << i;
         });
     }
 }
 
 TEST(Shapes, ReleaseUnlocksAllSevenBlocks) {
     RunInChild([] {
-        Desktop desktop;
+        ProgramDesktop desktop;
         desktop.sim.set_shape_block_lockable(platform::user::kSizeNS, false);
         CaptureShapes();
         ReleaseShapes();
@@ -122,7 +97,7 @@ TEST(Shapes, ReleaseUnlocksAllSevenBlocks) {
 
 TEST(Shapes, FindStdCursorKnowsOnlyTheSevenSystemHandles) {
     RunInChild([] {
-        Desktop desktop;
+        ProgramDesktop desktop;
         // The table order, not the ids' numeric order: the hourglass (32514) is 1.
         EXPECT_EQ(FindStdCursor(LoadCursor(0, IDC_ARROW)), 0);
         EXPECT_EQ(FindStdCursor(LoadCursor(0, IDC_WAIT)), 1);

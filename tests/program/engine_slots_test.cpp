@@ -12,40 +12,15 @@
 #include "engine/shapes.h"
 #include "engine/slots.h"
 #include "engine/tick.h"
-#include "platform/Platform.h"
 #include "platform/kernel/Kernel.h"
-#include "platform/sim/SimDesktop.h"
 #include "platform/user/Cursors.h"
+#include "tests/support/Program.h"
 #include "tests/support/Scenario.h"
 #include "ui/pictures.h"
 
 namespace {
 
-using platform::sim::SimDesktop;
-using tavirune::test::RunInChild;
-
-// The engine as WM_CREATE leaves it: shapes captured, every slot on "(default)".
-struct Engine {
-    SimDesktop sim;
-    explicit Engine(int refused_block = -1) {
-        platform::start(sim);
-        hInst = platform::kernel::program_instance();
-        if (refused_block >= 0)
-            sim.set_shape_block_lockable(refused_block, false);
-        CaptureShapes();
-        ResetAllSlots();
-    }
-    ~Engine() { platform::stop(); }
-};
-
-std::vector<uint8_t> Block(int iStd) {
-    const uint8_t* block = platform::user::shape_block(iStd);
-    return std::vector<uint8_t>(block, block + SHAPE_BLOCK_SIZE);
-}
-
-std::vector<uint8_t> Saved(int iStd) {
-    return std::vector<uint8_t>(SavedShapes[iStd], SavedShapes[iStd] + SHAPE_BLOCK_SIZE);
-}
+using namespace tavirune::test;
 
 int16_t Field(const std::vector<uint8_t>& block, size_t offset) {
     int16_t value;
@@ -55,7 +30,7 @@ int16_t Field(const std::vector<uint8_t>& block, size_t offset) {
 
 // Checks that the block holds the header fields and masks of the opened frame image.
 void ExpectFrameInBlock(int iStd, const BYTE* image) {
-    std::vector<uint8_t> block = Block(iStd);
+    std::vector<uint8_t> block = ShapeBlock(iStd);
     EXPECT_EQ(Field(block, offsetof(CURSORSHAPE, xHotSpot)), image[10] | (image[11] << 8));
     EXPECT_EQ(Field(block, offsetof(CURSORSHAPE, yHotSpot)), image[12] | (image[13] << 8));
     EXPECT_EQ(Field(block, offsetof(CURSORSHAPE, cx)), image[6]);
@@ -74,7 +49,7 @@ TEST(Slots, StartUpResetGivesEveryCursorItsSystemHandleAndTheArrowTheProgramsCur
             EXPECT_EQ(Slots[i].nFrames, 1) << "cursor " << i;
             EXPECT_EQ(Slots[i].ahcurFrame[0], LoadCursor(0, StdCursorIds[i])) << "cursor " << i;
             EXPECT_EQ(Slots[i].alpFrame[0], nullptr) << "cursor " << i;
-            EXPECT_EQ(Block(i), Saved(i)) << "cursor " << i;
+            EXPECT_EQ(ShapeBlock(i), SavedShape(i)) << "cursor " << i;
         }
         EXPECT_NE(hcurRefresh, 0);
         EXPECT_EQ(hcurRefresh, LoadCursor(hInst, MAKEINTRESOURCE(ID_REFRESHCURSOR)));
@@ -128,7 +103,7 @@ TEST(Slots, AnimationOnTheArrowLoadsEveryFrameAndShowsFrameZero) {
             EXPECT_EQ(Slots[0].ahresFrame[k], 0) << "frame " << k;
         }
         EXPECT_EQ(Slots[0].ahcurFrame[0], LoadCursor(0, IDC_ARROW));
-        EXPECT_EQ(Block(0), Saved(0));
+        EXPECT_EQ(ShapeBlock(0), SavedShape(0));
         EXPECT_EQ(GetCursor(), hcurRefresh);
     });
 }
@@ -164,7 +139,7 @@ TEST(Slots, AssignmentsToOtherCursorsLeaveTheTickAloneExceptAFrameNumberOutOfRan
             EXPECT_EQ(iSampleFrame, 0);
             EXPECT_EQ(nSampleCountdown, 0);
             if (c.iAnim == 0) {
-                EXPECT_EQ(Block(4), Saved(4));
+                EXPECT_EQ(ShapeBlock(4), SavedShape(4));
             } else {
                 ExpectFrameInBlock(4, Slots[4].alpFrame[c.iFrameWritten]);
             }
@@ -193,7 +168,7 @@ TEST(Slots, FallbackModeLoadsFramesButWritesNoBlock) {
         Engine engine(platform::user::kSizeWE);
         std::vector<std::vector<uint8_t>> before;
         for (int i = 0; i < 7; ++i)
-            before.push_back(Block(i));
+            before.push_back(ShapeBlock(i));
         iFrame = 30;
         AssignAnimation(0, 12);
         AssignAnimation(3, 19);
@@ -201,13 +176,13 @@ TEST(Slots, FallbackModeLoadsFramesButWritesNoBlock) {
         EXPECT_NE(Slots[3].ahcurFrame[5], 0);
         EXPECT_EQ(GetCursor(), Slots[0].ahcurFrame[0]);
         for (int i = 0; i < 7; ++i)
-            EXPECT_EQ(Block(i), before[i]) << "cursor " << i;
+            EXPECT_EQ(ShapeBlock(i), before[i]) << "cursor " << i;
 
         // WriteShape returns before anything, the frame number included.
         iFrame = 40;
         WriteShape(3);
         EXPECT_EQ(iFrame, 40);
-        EXPECT_EQ(Block(3), before[3]);
+        EXPECT_EQ(ShapeBlock(3), before[3]);
     });
 }
 
@@ -217,7 +192,7 @@ TEST(Slots, WriteShapeRestoresTheWholeBlockForDefaultAndOnlyItsOwnFieldsForAFram
         // Scribble over the Hourglass's block, header and all; "(default)" puts back every byte.
         std::memset(lpShape[1], 0x5A, SHAPE_BLOCK_SIZE);
         WriteShape(1);
-        EXPECT_EQ(Block(1), Saved(1));
+        EXPECT_EQ(ShapeBlock(1), SavedShape(1));
 
         AssignAnimation(5, 12);  // "Bomb": the hot spot moves at frame 16
         const int16_t cbWidth = 0x1234;
@@ -230,7 +205,7 @@ TEST(Slots, WriteShapeRestoresTheWholeBlockForDefaultAndOnlyItsOwnFieldsForAFram
             EXPECT_EQ(iFrame, k);
             ExpectFrameInBlock(5, Slots[5].alpFrame[k]);
         }
-        std::vector<uint8_t> block = Block(5);
+        std::vector<uint8_t> block = ShapeBlock(5);
         EXPECT_EQ(Field(block, offsetof(CURSORSHAPE, cbWidth)), cbWidth);
         EXPECT_EQ(block[offsetof(CURSORSHAPE, Planes)], 0x77);
         EXPECT_EQ(block[offsetof(CURSORSHAPE, BitsPixel)], 0x66);
@@ -242,7 +217,7 @@ TEST(Slots, WriteShapeRestoresTheWholeBlockForDefaultAndOnlyItsOwnFieldsForAFram
         WriteShape(5);
         EXPECT_EQ(iFrame, 0);
         ExpectFrameInBlock(5, Slots[5].alpFrame[0]);
-        block = Block(5);
+        block = ShapeBlock(5);
         EXPECT_EQ(Field(block, offsetof(CURSORSHAPE, xHotSpot)), 17);
         EXPECT_EQ(Field(block, offsetof(CURSORSHAPE, yHotSpot)), 20);
     });

@@ -10,16 +10,22 @@
 #include "engine/shapes.h"
 #include "engine/slots.h"
 #include "engine/tick.h"
-#include "platform/Platform.h"
-#include "platform/kernel/Kernel.h"
-#include "platform/sim/SimDesktop.h"
 #include "platform/user/Cursors.h"
+#include "tests/support/Program.h"
 #include "tests/support/Scenario.h"
 
 namespace {
 
-using platform::sim::SimDesktop;
 using tavirune::test::RunInChild;
+using tavirune::test::ShapeBlock;
+
+// The engine as WM_CREATE leaves it, with the Arrow's system handle on screen as a window under
+// the pointer would set it.
+struct Engine : tavirune::test::Engine {
+    explicit Engine(int refused_block = -1) : tavirune::test::Engine(refused_block) {
+        SetCursor(LoadCursor(0, IDC_ARROW));
+    }
+};
 
 enum Anim : int16_t {
     kKnot = 1,
@@ -31,22 +37,6 @@ enum Anim : int16_t {
     kDrill = 34,
     kHollowDash = 35,
     kFrostedDash = 36,
-};
-
-// The engine as WM_CREATE leaves it, with the Arrow's system handle on screen as a window under
-// the pointer would set it.
-struct Engine {
-    SimDesktop sim;
-    explicit Engine(int refused_block = -1) {
-        platform::start(sim);
-        hInst = platform::kernel::program_instance();
-        if (refused_block >= 0)
-            sim.set_shape_block_lockable(refused_block, false);
-        CaptureShapes();
-        ResetAllSlots();
-        SetCursor(LoadCursor(0, IDC_ARROW));
-    }
-    ~Engine() { platform::stop(); }
 };
 
 void Button(bool down) {
@@ -61,11 +51,6 @@ std::vector<int> Ticks(int n) {
         frames.push_back(iFrame);
     }
     return frames;
-}
-
-std::vector<uint8_t> Block(int iStd) {
-    const uint8_t* block = platform::user::shape_block(iStd);
-    return std::vector<uint8_t>(block, block + SHAPE_BLOCK_SIZE);
 }
 
 bool BlockShowsFrame(int iStd, int k) {
@@ -219,7 +204,7 @@ TEST(Tick, ACursorThatIsNoneOfTheSevenIsLeftAlone) {
         EXPECT_EQ(GetCursor(), hcurRefresh);
         std::vector<std::vector<uint8_t>> before;
         for (int i = 0; i < 7; ++i)
-            before.push_back(Block(i));
+            before.push_back(ShapeBlock(i));
 
         Ticks(5);
         EXPECT_EQ(iActiveStd, -1);
@@ -230,7 +215,7 @@ TEST(Tick, ACursorThatIsNoneOfTheSevenIsLeftAlone) {
         EXPECT_EQ(iActiveStd, -1);
         EXPECT_EQ(GetCursor(), other);
         for (int i = 0; i < 7; ++i)
-            EXPECT_EQ(Block(i), before[i]) << "cursor " << i;
+            EXPECT_EQ(ShapeBlock(i), before[i]) << "cursor " << i;
 
         // A window shows a sizing arrow again: the very next tick animates it.
         SetCursor(LoadCursor(0, IDC_SIZEWE));
@@ -267,7 +252,7 @@ TEST(Tick, FallbackModeSetsTheFramesCursorOnEveryTick) {
         AssignAnimation(0, kTetris);  // 4 ticks a frame
         std::vector<std::vector<uint8_t>> before;
         for (int i = 0; i < 7; ++i)
-            before.push_back(Block(i));
+            before.push_back(ShapeBlock(i));
         HCURSOR arrow = LoadCursor(0, IDC_ARROW);
         for (int t = 0; t < 12; ++t) {
             SetCursor(arrow);  // a window sets the class cursor as the pointer moves
@@ -276,13 +261,13 @@ TEST(Tick, FallbackModeSetsTheFramesCursorOnEveryTick) {
             EXPECT_EQ(GetCursor(), Slots[0].ahcurFrame[iFrame]) << "tick " << t + 1;
         }
         for (int i = 0; i < 7; ++i)
-            EXPECT_EQ(Block(i), before[i]) << "cursor " << i;
+            EXPECT_EQ(ShapeBlock(i), before[i]) << "cursor " << i;
 
         HCURSOR wait = LoadCursor(0, IDC_WAIT);
         SetCursor(wait);
         Ticks(3);
         EXPECT_EQ(iActiveStd, 1);
         EXPECT_EQ(GetCursor(), wait);
-        EXPECT_EQ(Block(1), before[1]);
+        EXPECT_EQ(ShapeBlock(1), before[1]);
     });
 }

@@ -16,10 +16,12 @@
 #include "platform/progman/ProgmanStandIn.h"
 #include "platform/sim/SimDesktop.h"
 #include "store/install.h"
+#include "tests/support/RecordingProgman.h"
 
 namespace {
 
 namespace dde = platform::dde;
+using tavirune::test::RecordingProgman;
 
 const std::string kCreateGroup = "[CreateGroup(\"Startup\")]";
 const std::string kShowGroup = "[ShowGroup(\"Startup\",1)]";
@@ -31,36 +33,6 @@ std::string with_zeros(const std::string& text) {
 std::string add_item(const std::string& argument) {
     return "[AddItem(" + argument + ",\"Tavirune\",,,,,,,1)]";
 }
-
-// A Program Manager that writes down what it was sent and refuses the commands it is told to.
-class RecordingProgman : public dde::Server {
-public:
-    explicit RecordingProgman(const platform::sim::SimDesktop& sim) : m_sim(sim) {}
-
-    bool accept_conversation(const std::string& topic) override {
-        topics.push_back(topic);
-        return accept;
-    }
-    bool execute(const std::string&, const uint8_t* data, size_t size) override {
-        commands.emplace_back(reinterpret_cast<const char*>(data), size);
-        transactions.push_back(*dde::last_transaction());
-        boxes_at_command.push_back(m_sim.boxes().size());
-        box_open_at_command.push_back(m_sim.open_box() != nullptr);
-        size_t number = commands.size();
-        return number > refused.size() || !refused[number - 1];
-    }
-
-    bool accept = true;
-    std::vector<bool> refused;  // by command number, from 1
-    std::vector<std::string> topics;
-    std::vector<std::string> commands;
-    std::vector<dde::Transaction> transactions;
-    std::vector<size_t> boxes_at_command;
-    std::vector<bool> box_open_at_command;
-
-private:
-    const platform::sim::SimDesktop& m_sim;
-};
 
 LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -82,8 +54,7 @@ protected:
         hwnd = CreateWindow("InstallTestOwner", "Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE,
                             10, 10, 200, 100, 0, 0, hInst, nullptr);
         ASSERT_NE(hwnd, 0);
-        progman = std::make_shared<RecordingProgman>(sim);
-        dde::register_server("PROGMAN", progman);
+        progman = RecordingProgman::Register(&sim);
         proc_instances_before = platform::kernel::live_proc_instances();
     }
     void TearDown() override {

@@ -4,19 +4,11 @@
 
 #include "platform/sim/SimDesktop.h"
 #include "tests/support/Golden.h"
+#include "tests/support/Program.h"
 #include "tests/support/Scenario.h"
 
 using platform::sim::SimDesktop;
-using tavirune::test::ExpectMatchesGolden;
-using tavirune::test::RunInChild;
-using tavirune::test::RunProgram;
-using tavirune::test::TestDirectory;
-
-namespace {
-
-HWND MainWindow() { return FindWindow("TaviRune", "Tavirune"); }
-
-}  // namespace
+using namespace tavirune::test;
 
 TEST(Look, TheProgramAsAnIconItsWindowItsAboutBoxAndItsInstallQuestion) {
     RunInChild([] {

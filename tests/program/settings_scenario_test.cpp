@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,44 +11,15 @@
 #include "engine/slots.h"
 #include "platform/sim/SimDesktop.h"
 #include "res/resource.h"
+#include "tests/support/Program.h"
+#include "tests/support/ProgramFiles.h"
 #include "tests/support/Scenario.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::sim::SimDesktop;
-using tavirune::test::ProgramRun;
-using tavirune::test::RunInChild;
-using tavirune::test::RunProgram;
-using tavirune::test::TestDirectory;
-
-HWND MainWindow() {
-    return FindWindow("TaviRune", "Tavirune");
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<uint8_t> Bytes(const std::vector<int>& words) {
-    std::vector<uint8_t> bytes;
-    for (int w : words) {
-        bytes.push_back(static_cast<uint8_t>(w & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(w >> 8));
-    }
-    return bytes;
-}
-
-void Pick(int iStd, int iAnim) {
-    HWND hwnd = MainWindow();
-    HWND cursors = GetDlgItem(hwnd, ID_CURSORLIST);
-    HWND anims = GetDlgItem(hwnd, ID_ANIMLIST);
-    SendMessage(cursors, LB_SETCURSEL, static_cast<WPARAM>(iStd), 0);
-    SendMessage(hwnd, WM_COMMAND, ID_CURSORLIST, MAKELPARAM(cursors, LBN_SELCHANGE));
-    SendMessage(anims, LB_SETCURSEL, static_cast<WPARAM>(iAnim), 0);
-    SendMessage(hwnd, WM_COMMAND, ID_ANIMLIST, MAKELPARAM(anims, LBN_SELCHANGE));
-}
+using namespace tavirune::test;
 
 void ClickOk(SimDesktop& sim) {
     RECT r;
@@ -70,13 +39,13 @@ TEST(SettingsScenario, NoFileAtStartIsNoErrorAndTheEndWritesOne) {
         sim.then([&] {
             for (int i = 0; i < 7; ++i)
                 EXPECT_EQ(Slots[i].iAnim, 0) << "cursor " << i;
-            EXPECT_FALSE(fs::exists(dir + "/TAVIRUNE.DAT"));
+            EXPECT_FALSE(fs::exists(SettingsPath(dir)));
             PostMessage(MainWindow(), WM_CLOSE, 0, 0);
         });
         ProgramRun run = RunProgram(sim);
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_TRUE(sim.boxes().empty());
-        EXPECT_EQ(ReadFile(dir + "/TAVIRUNE.DAT"), std::vector<uint8_t>(14, 0));
+        EXPECT_EQ(ReadBytes(SettingsPath(dir)), std::vector<uint8_t>(14, 0));
     });
 }
 
@@ -97,7 +66,7 @@ TEST(SettingsScenario, EveryMinimiseWritesTheFile) {
         RunInChild([&] {
             SimDesktop sim;
             std::string dir = TestDirectory("settings-scenario-minimise");
-            const std::string file = dir + "/TAVIRUNE.DAT";
+            const std::string file = SettingsPath(dir);
             sim.set_windows_directory(dir);
             for (int round = 0; round < 2; ++round) {
                 sim.then([&] {
@@ -108,12 +77,12 @@ TEST(SettingsScenario, EveryMinimiseWritesTheFile) {
                     EXPECT_FALSE(IsIconic(MainWindow())) << c.what;
                     EXPECT_FALSE(fs::exists(file)) << c.what << ": restoring wrote the file";
                     if (round == 0)
-                        Pick(4, 24);
+                        PickAnimation(4, 24);
                     c.minimise(sim);
                 });
                 sim.pause(100).then([&] {
                     EXPECT_TRUE(IsIconic(MainWindow())) << c.what;
-                    EXPECT_EQ(ReadFile(file), Bytes({0, 0, 0, 0, 24, 0, 0})) << c.what;
+                    EXPECT_EQ(ReadBytes(file), SettingsBytes({0, 0, 0, 0, 24, 0, 0})) << c.what;
                 });
             }
             sim.then([] { PostMessage(MainWindow(), WM_CLOSE, 0, 0); });

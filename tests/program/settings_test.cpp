@@ -10,62 +10,24 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/winapp.h"
 #include "engine/catalogue.h"
-#include "engine/shapes.h"
 #include "engine/slots.h"
-#include "platform/Platform.h"
-#include "platform/kernel/Kernel.h"
 #include "platform/sim/SimDesktop.h"
 #include "store/settings.h"
+#include "tests/support/Program.h"
+#include "tests/support/ProgramFiles.h"
 #include "tests/support/Scenario.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::sim::SimDesktop;
-using tavirune::test::RunInChild;
-using tavirune::test::TestDirectory;
+using namespace tavirune::test;
 
 using Words = std::vector<int>;
-
-// The engine as WM_CREATE leaves it just before LoadSettings, with a Windows directory.
-struct Engine {
-    SimDesktop sim;
-    explicit Engine(const std::string& windows_dir) {
-        sim.set_windows_directory(windows_dir);
-        platform::start(sim);
-        hInst = platform::kernel::program_instance();
-        CaptureShapes();
-        ResetAllSlots();
-    }
-    ~Engine() { platform::stop(); }
-};
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> LittleEndian(const Words& words) {
-    std::vector<uint8_t> bytes;
-    for (int w : words) {
-        bytes.push_back(static_cast<uint8_t>(w & 0xFF));
-        bytes.push_back(static_cast<uint8_t>((w >> 8) & 0xFF));
-    }
-    return bytes;
-}
 
 Words Choices() {
     Words words;
@@ -79,10 +41,6 @@ std::vector<std::string> Listing(const std::string& dir) {
     for (const auto& entry : fs::directory_iterator(dir))
         names.push_back(entry.path().filename().string());
     return names;
-}
-
-std::string DatPath(const std::string& dir) {
-    return dir + "/" SETTINGS_FILE_NAME;
 }
 
 // Makes a file or directory impossible to write for this process: by its permission bits for
@@ -146,28 +104,31 @@ TEST(Settings, LoadGivesEachCursorItsStoredAnimation) {
         {"an empty file", true, {}, {0, 0, 0, 0, 0, 0, 0}},
         {"the Arrow on Two Tails",
          true,
-         LittleEndian({3, 0, 0, 0, 0, 0, 0}),
+         SettingsBytes({3, 0, 0, 0, 0, 0, 0}),
          {3, 0, 0, 0, 0, 0, 0}},
         // A short file reaches only its first words; the rest are "(default)".
         {"a short file", true, {0x05, 0x00, 0x0D}, {5, 13, 0, 0, 0, 0, 0}},
         {"indices past the catalogue",
          true,
-         LittleEndian({37, 38, 0xFFFF, 0x8000, 0x0100, 36, 1}),
+         SettingsBytes({37, 38, 0xFFFF, 0x8000, 0x0100, 36, 1}),
          {37, 0, 0, 0, 0, 36, 1}},
-        {"a long file", true, LittleEndian({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), {1, 2, 3, 4, 5, 6, 7}},
+        {"a long file",
+         true,
+         SettingsBytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
+         {1, 2, 3, 4, 5, 6, 7}},
     };
     for (const Case& c : cases) {
         RunInChild([&] {
             std::string dir = TestDirectory("settings-load");
             if (c.file)
-                WriteFile(DatPath(dir), c.bytes);
+                WriteBytes(SettingsPath(dir), c.bytes);
             Engine engine(dir);
             LoadSettings();
             EXPECT_EQ(Choices(), c.expected) << c.what;
             for (int i = 0; i < 7; ++i)
                 EXPECT_EQ(Slots[i].nFrames, AnimTable[c.expected[i]].nFrames) << c.what;
             EXPECT_TRUE(engine.sim.boxes().empty()) << c.what;
-            EXPECT_EQ(fs::exists(DatPath(dir)), c.file) << c.what;
+            EXPECT_EQ(fs::exists(SettingsPath(dir)), c.file) << c.what;
         });
     }
 }
@@ -177,14 +138,14 @@ TEST(Settings, LoadGivesEachCursorItsStoredAnimation) {
 TEST(Settings, SaveWritesFourteenLittleEndianBytesThatLoadBack) {
     RunInChild([] {
         std::string dir = TestDirectory("settings-save");
-        WriteFile(DatPath(dir), std::vector<uint8_t>(40, 0xEE));
+        WriteBytes(SettingsPath(dir), std::vector<uint8_t>(40, 0xEE));
         const Words choices = {10, 13, 26, 10, 13, 26, 37};
         {
             Engine engine(dir);
             for (int i = 0; i < 7; ++i)
                 AssignAnimation(static_cast<int16_t>(i), static_cast<int16_t>(choices[i]));
             SaveSettings();
-            EXPECT_EQ(ReadFile(DatPath(dir)), LittleEndian(choices));
+            EXPECT_EQ(ReadBytes(SettingsPath(dir)), SettingsBytes(choices));
             EXPECT_EQ(Listing(dir), std::vector<std::string>{SETTINGS_FILE_NAME});
             EXPECT_TRUE(engine.sim.boxes().empty());
         }
@@ -197,11 +158,11 @@ TEST(Settings, SaveWritesFourteenLittleEndianBytesThatLoadBack) {
 TEST(Settings, SaveCreatesAMissingFileAndClearsALeftoverTemporaryOne) {
     RunInChild([] {
         std::string dir = TestDirectory("settings-leftover");
-        WriteFile(DatPath(dir) + ".NEW", std::vector<uint8_t>(3, 0x01));
+        WriteBytes(SettingsPath(dir) + ".NEW", std::vector<uint8_t>(3, 0x01));
         Engine engine(dir);
         AssignAnimation(6, 26);
         SaveSettings();
-        EXPECT_EQ(ReadFile(DatPath(dir)), LittleEndian({0, 0, 0, 0, 0, 0, 26}));
+        EXPECT_EQ(ReadBytes(SettingsPath(dir)), SettingsBytes({0, 0, 0, 0, 0, 0, 26}));
         EXPECT_EQ(Listing(dir), std::vector<std::string>{SETTINGS_FILE_NAME});
     });
 }
@@ -225,9 +186,9 @@ TEST(Settings, ASaveThatFailsMidwayLeavesTheOldFile) {
     for (const Case& c : cases) {
         RunInChild([&] {
             std::string dir = TestDirectory("settings-failed-write");
-            const std::vector<uint8_t> old = LittleEndian({13, 0, 0, 2, 0, 0, 0});
+            const std::vector<uint8_t> old = SettingsBytes({13, 0, 0, 2, 0, 0, 0});
             if (c.old_file)
-                WriteFile(DatPath(dir), old);
+                WriteBytes(SettingsPath(dir), old);
             Engine engine(dir);
             LoadSettings();
             AssignAnimation(1, 37);
@@ -235,7 +196,7 @@ TEST(Settings, ASaveThatFailsMidwayLeavesTheOldFile) {
             SaveSettings();
             lpfnWriteSettings = real_writer;
             if (c.old_file) {
-                EXPECT_EQ(ReadFile(DatPath(dir)), old) << c.what;
+                EXPECT_EQ(ReadBytes(SettingsPath(dir)), old) << c.what;
                 EXPECT_EQ(Listing(dir), std::vector<std::string>{SETTINGS_FILE_NAME}) << c.what;
             } else {
                 EXPECT_TRUE(Listing(dir).empty()) << c.what;
@@ -243,8 +204,8 @@ TEST(Settings, ASaveThatFailsMidwayLeavesTheOldFile) {
             EXPECT_TRUE(engine.sim.boxes().empty()) << c.what;
             // The next save that succeeds writes the choices in force.
             SaveSettings();
-            EXPECT_EQ(ReadFile(DatPath(dir)),
-                      LittleEndian({c.old_file ? 13 : 0, 37, 0, c.old_file ? 2 : 0, 0, 0, 0}))
+            EXPECT_EQ(ReadBytes(SettingsPath(dir)),
+                      SettingsBytes({c.old_file ? 13 : 0, 37, 0, c.old_file ? 2 : 0, 0, 0, 0}))
                 << c.what;
         });
     }
@@ -264,11 +225,11 @@ TEST(Settings, ASaveThatCannotWriteLeavesEverythingAsItWas) {
     };
     for (const Case& c : cases) {
         std::string dir = TestDirectory("settings-read-only");
-        const std::vector<uint8_t> old = LittleEndian({4, 4, 4, 4, 4, 4, 4});
+        const std::vector<uint8_t> old = SettingsBytes({4, 4, 4, 4, 4, 4, 4});
         if (c.old_file)
-            WriteFile(DatPath(dir), old);
+            WriteBytes(SettingsPath(dir), old);
         {
-            WriteProtection protection(c.protect_file ? DatPath(dir) : dir);
+            WriteProtection protection(c.protect_file ? SettingsPath(dir) : dir);
             if (!protection.active())
                 GTEST_SKIP() << "running as root on a file system without the immutable "
                                 "attribute: nothing here can stop root from writing";
@@ -280,7 +241,7 @@ TEST(Settings, ASaveThatCannotWriteLeavesEverythingAsItWas) {
             });
         }
         if (c.old_file) {
-            EXPECT_EQ(ReadFile(DatPath(dir)), old) << c.what;
+            EXPECT_EQ(ReadBytes(SettingsPath(dir)), old) << c.what;
             EXPECT_EQ(Listing(dir), std::vector<std::string>{SETTINGS_FILE_NAME}) << c.what;
         } else {
             EXPECT_TRUE(Listing(dir).empty()) << c.what;
@@ -301,7 +262,7 @@ TEST(Settings, LongWindowsDirectories) {
             Engine engine(dir);
             AssignAnimation(2, 14);
             SaveSettings();
-            EXPECT_EQ(ReadFile(DatPath(dir)), LittleEndian({0, 0, 14, 0, 0, 0, 0}));
+            EXPECT_EQ(ReadBytes(SettingsPath(dir)), SettingsBytes({0, 0, 14, 0, 0, 0, 0}));
         }
         Engine engine(dir);
         LoadSettings();

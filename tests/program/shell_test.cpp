@@ -4,8 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,32 +18,19 @@
 #include "platform/user/Cursors.h"
 #include "platform/user/User.h"
 #include "res/resource.h"
+#include "tests/support/Program.h"
+#include "tests/support/ProgramFiles.h"
 #include "tests/support/Scenario.h"
 #include "ui/controls.h"
 #include "ui/pictures.h"
 
 using platform::sim::SimDesktop;
-using tavirune::test::ProgramRun;
-using tavirune::test::RunInChild;
-using tavirune::test::RunProgram;
-using tavirune::test::TestDirectory;
+using namespace tavirune::test;
 
 namespace {
 
-HWND MainWindow() { return FindWindow("TaviRune", "Tavirune"); }
-
 void CloseProgram(SimDesktop& sim) {
     sim.then([] { PostMessage(MainWindow(), WM_SYSCOMMAND, SC_CLOSE, 0); });
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> ShapeBlocks() {
@@ -139,16 +124,16 @@ TEST(Shell, SystemCommandsOtherThanSettingsGoToTheDefaultHandling) {
         SimDesktop sim;
         sim.set_windows_directory(TestDirectory("shell-syscommand"));
         sim.then([&] {
-               HWND hwnd = MainWindow();
-               OpenIcon(hwnd);
-               // 301 is nobody's command; SC_MINIMIZE is the platform's own.
-               EXPECT_EQ(SendMessage(hwnd, WM_SYSCOMMAND, IDM_SETTINGS + 1, 0), 0);
-               EXPECT_FALSE(IsIconic(hwnd));
-               SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-               EXPECT_TRUE(IsIconic(hwnd));
-               EXPECT_EQ(SendMessage(hwnd, WM_SYSCOMMAND, IDM_SETTINGS, 0), 0);
-               EXPECT_FALSE(IsIconic(hwnd));
-           });
+            HWND hwnd = MainWindow();
+            OpenIcon(hwnd);
+            // 301 is nobody's command; SC_MINIMIZE is the platform's own.
+            EXPECT_EQ(SendMessage(hwnd, WM_SYSCOMMAND, IDM_SETTINGS + 1, 0), 0);
+            EXPECT_FALSE(IsIconic(hwnd));
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            EXPECT_TRUE(IsIconic(hwnd));
+            EXPECT_EQ(SendMessage(hwnd, WM_SYSCOMMAND, IDM_SETTINGS, 0), 0);
+            EXPECT_FALSE(IsIconic(hwnd));
+        });
         CloseProgram(sim);
         EXPECT_EQ(RunProgram(sim).exit_code, 0);
     });
@@ -173,7 +158,7 @@ TEST(Shell, ASecondCopyRestoresTheFirstAndTouchesNothing) {
             EXPECT_EQ(platform::user::state().windows.size(), windows);
             // The first copy has not minimised yet, so no settings file exists; the second
             // copy did not write one either.
-            EXPECT_FALSE(std::filesystem::exists(dir + "/TAVIRUNE.DAT"));
+            EXPECT_FALSE(std::filesystem::exists(SettingsPath(dir)));
         });
         CloseProgram(sim);
         EXPECT_EQ(RunProgram(sim).exit_code, 0);
@@ -198,7 +183,7 @@ TEST(Shell, WithoutATimerTheUserIsToldAndTheProgramEndsCleanly) {
         sim.set_windows_directory(dir);
         sim.set_timers_available(false);
         // The Arrow has "Arrow - Two Tails" on disk.
-        WriteFile(dir + "/TAVIRUNE.DAT", {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        WriteSettings(dir, {3, 0, 0, 0, 0, 0, 0});
         sim.then([&] { EXPECT_TRUE(sim.answer_box(IDOK)); });
         ProgramRun run = RunProgram(sim);
         EXPECT_FALSE(run.script_exhausted);
@@ -209,7 +194,7 @@ TEST(Shell, WithoutATimerTheUserIsToldAndTheProgramEndsCleanly) {
         EXPECT_EQ(sim.boxes()[0].style, UINT(MB_OK | MB_ICONSTOP));
         EXPECT_EQ(MainWindow(), 0);
         // The file keeps the animations read at start-up; the cursors end with their shapes.
-        EXPECT_EQ(ReadFile(dir + "/TAVIRUNE.DAT"),
+        EXPECT_EQ(ReadSettings(dir),
                   (std::vector<uint8_t>{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ(std::memcmp(platform::user::shape_block(i), SavedShapes[i], 268), 0) << i;
@@ -220,7 +205,7 @@ TEST(Shell, OnlyAMinimiseWritesTheSettingsAndListNotificationsAreSwallowed) {
     RunInChild([] {
         SimDesktop sim;
         std::string dir = TestDirectory("shell-size");
-        std::string file = dir + "/TAVIRUNE.DAT";
+        std::string file = SettingsPath(dir);
         sim.set_windows_directory(dir);
         sim.then([&] {
             HWND hwnd = MainWindow();
@@ -232,9 +217,9 @@ TEST(Shell, OnlyAMinimiseWritesTheSettingsAndListNotificationsAreSwallowed) {
             // A double click or a focus change in the cursor list does nothing at all.
             int16_t before = iSelStd;
             for (int code : {LBN_DBLCLK, LBN_SETFOCUS, LBN_KILLFOCUS})
-                EXPECT_EQ(SendMessage(hwnd, WM_COMMAND, ID_CURSORLIST,
-                                      MAKELPARAM(hwndCursorList, code)),
-                          0);
+                EXPECT_EQ(
+                    SendMessage(hwnd, WM_COMMAND, ID_CURSORLIST, MAKELPARAM(hwndCursorList, code)),
+                    0);
             EXPECT_EQ(iSelStd, before);
             // A draw request that only moves the focus still answers 1.
             DRAWITEMSTRUCT dis{};
@@ -246,10 +231,10 @@ TEST(Shell, OnlyAMinimiseWritesTheSettingsAndListNotificationsAreSwallowed) {
                       1);
             ReleaseDC(hwnd, dis.hDC);
             CloseWindow(hwnd);
-            EXPECT_EQ(ReadFile(file).size(), 14u);
+            EXPECT_EQ(ReadBytes(file).size(), 14u);
             std::filesystem::remove(file);
             SendMessage(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
-            EXPECT_EQ(ReadFile(file).size(), 14u);
+            EXPECT_EQ(ReadBytes(file).size(), 14u);
         });
         CloseProgram(sim);
         EXPECT_EQ(RunProgram(sim).exit_code, 0);
@@ -262,7 +247,7 @@ TEST(Shell, WhileMinimisedOnlyTheCursorAnimates) {
         std::string dir = TestDirectory("shell-minimised-tick");
         sim.set_windows_directory(dir);
         // The Arrow on "Tetris", which steps every 4 ticks.
-        WriteFile(dir + "/TAVIRUNE.DAT", {13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        WriteSettings(dir, {13, 0, 0, 0, 0, 0, 0});
         int16_t sample_frame = 0, sample_countdown = 0, cursor_frame = 0;
         sim.then([&] {
                ASSERT_TRUE(IsIconic(MainWindow()));

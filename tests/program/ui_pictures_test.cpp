@@ -13,9 +13,9 @@
 #include "platform/HandleSpace.h"
 #include "platform/Platform.h"
 #include "platform/gdi/Surface.h"
-#include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/sim/SimDesktop.h"
+#include "tests/support/Canvas.h"
 #include "tests/support/Scenario.h"
 #include "ui/controls.h"
 #include "ui/pictures.h"
@@ -23,12 +23,8 @@
 namespace {
 
 using platform::gdi::Surface;
-using tavirune::test::RunInChild;
+using namespace tavirune::test;
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kLightGrey = 0xC0C0C0;
-constexpr uint32_t kInvertedGrey = 0x3F3F3F;
 constexpr uint32_t kMidGrey = 0x808080;
 
 size_t live_gdi_handles() {
@@ -88,35 +84,6 @@ std::vector<BYTE> FrameImage(const Masks& m) {
     return image;
 }
 
-// A colour memory DC with its own bitmap, filled with one colour.
-class Canvas {
-public:
-    Canvas(int width, int height, uint32_t background) {
-        m_dc = CreateCompatibleDC(0);
-        m_bitmap = CreateCompatibleBitmap(0, width, height);
-        m_previous = SelectObject(m_dc, m_bitmap);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                surface().set_pixel(x, y, background);
-    }
-    ~Canvas() {
-        SelectObject(m_dc, m_previous);
-        DeleteDC(m_dc);
-        DeleteObject(m_bitmap);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    HDC dc() const { return m_dc; }
-    Surface& surface() const { return *platform::gdi::surface_of_bitmap(m_bitmap); }
-    uint32_t at(int x, int y) const { return surface().pixel(x, y); }
-
-private:
-    HDC m_dc = 0;
-    HBITMAP m_bitmap = 0;
-    HGDIOBJ m_previous = 0;
-};
-
 // ---------------------------------------------------------------------------------------
 // DrawCursorPicture: every ink, both sources, both compositing paths.
 
@@ -145,7 +112,8 @@ TEST_P(CursorPictureInks, EachInkBecomesWhatTheRasterOperationMakesOfIt) {
         Slots[iStd].alpFrame[2] = frame.data();
 
         GetStockObject(LTGRAY_BRUSH);  // stock objects are made once, on first use
-        Canvas canvas(48, 48, c.background);
+        Canvas canvas(48, 48, Surface::Format::Rgb);
+        canvas.fill(c.background);
         const size_t before = live_gdi_handles();
         DrawCursorPicture(canvas.dc(), iStd, c.from_frame ? 1 : 0, 5, 7, c.rop);
         EXPECT_EQ(live_gdi_handles(), before) << "every bitmap and DC is deleted";
@@ -192,7 +160,8 @@ struct ItemFixture {
     static constexpr int kTop = 14;
 
     // A list item 40 pixels wide (wider than the square) on a mid-grey list.
-    Canvas canvas{80, 64, kMidGrey};
+    Canvas canvas{80, 64, Surface::Format::Rgb};
+    ItemFixture() { canvas.fill(kMidGrey); }
 
     void draw(int iStd, UINT action, UINT state) {
         DRAWITEMSTRUCT dis{};

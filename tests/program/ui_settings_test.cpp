@@ -1,12 +1,9 @@
 // Scenarios of the settings window running in the real program, its lists, OK and its boxes.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +17,9 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/user/User.h"
+#include "tests/support/Program.h"
+#include "tests/support/ProgramFiles.h"
+#include "tests/support/RecordingProgman.h"
 #include "tests/support/Scenario.h"
 #include "ui/controls.h"
 #include "ui/pictures.h"
@@ -28,13 +28,7 @@ namespace {
 
 using platform::sim::OtherWindow;
 using platform::sim::SimDesktop;
-using tavirune::test::RunInChild;
-using tavirune::test::RunProgram;
-using tavirune::test::TestDirectory;
-
-HWND MainWindow() {
-    return FindWindow("TaviRune", "Tavirune");
-}
+using namespace tavirune::test;
 
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
     return SendMessage(hwnd, msg, wParam, lParam);
@@ -66,56 +60,10 @@ POINT WindowCentre(HWND hwnd) {
     return Centre(r);
 }
 
-// The program's settings, as the file holds them: seven little-endian words.
-void WriteSettings(const std::string& dir, const std::array<uint16_t, 7>& words) {
-    std::ofstream out(dir + "/TAVIRUNE.DAT", std::ios::binary);
-    for (uint16_t w : words) {
-        out.put(static_cast<char>(w & 0xFF));
-        out.put(static_cast<char>(w >> 8));
-    }
-}
-
-std::optional<std::vector<uint8_t>> ReadSettings(const std::string& dir) {
-    std::ifstream in(dir + "/TAVIRUNE.DAT", std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// A frame picture read straight from its cursor file, turned top row first: what the screen
-// and the sample must show for it, worked out without the program's help.
-struct FramePicture {
-    int hot_x = 0;
-    int hot_y = 0;
-    std::array<uint8_t, 128> and_mask{};
-    std::array<uint8_t, 128> xor_mask{};
-
-    bool and_bit(int x, int y) const { return (and_mask[y * 4 + x / 8] >> (7 - x % 8)) & 1; }
-    bool xor_bit(int x, int y) const { return (xor_mask[y * 4 + x / 8] >> (7 - x % 8)) & 1; }
-    // The pixel the sample shows on the window's light grey.
-    uint32_t on_grey(int x, int y) const {
-        uint32_t p = and_bit(x, y) ? 0xC0C0C0 : 0;
-        return xor_bit(x, y) ? p ^ 0xFFFFFF : p;
-    }
-};
-
-FramePicture ReadFrame(int id) {
-    const std::string path =
-        std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" + std::to_string(id) + ".cur";
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-    EXPECT_EQ(bytes.size(), static_cast<size_t>(FRAME_IMAGE_SIZE)) << path;
-    FramePicture f;
-    if (bytes.size() != FRAME_IMAGE_SIZE)
-        return f;
-    f.hot_x = bytes[10] | (bytes[11] << 8);
-    f.hot_y = bytes[12] | (bytes[13] << 8);
-    for (int row = 0; row < 32; ++row) {
-        // The file keeps its rows bottom first.
-        std::memcpy(&f.xor_mask[row * 4], &bytes[FRAME_XOR_MASK + (31 - row) * 4], 4);
-        std::memcpy(&f.and_mask[row * 4], &bytes[FRAME_AND_MASK + (31 - row) * 4], 4);
-    }
-    return f;
+// The pixel the sample shows for a frame picture's (x, y) on the window's light grey.
+uint32_t OnGrey(const FramePicture& f, int x, int y) {
+    uint32_t p = f.and_bit(x, y) ? 0xC0C0C0 : 0;
+    return f.xor_bit(x, y) ? p ^ 0xFFFFFF : p;
 }
 
 // Whether the sample on screen shows this picture.
@@ -125,7 +73,7 @@ bool SampleShows(const SimDesktop& sim, const FramePicture& f) {
     platform::gdi::Surface screen = sim.screenshot();
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            if (screen.pixel(origin.x + x, origin.y + y) != f.on_grey(x, y))
+            if (screen.pixel(origin.x + x, origin.y + y) != OnGrey(f, x, y))
                 return false;
     return true;
 }
@@ -291,15 +239,15 @@ TEST(SettingsControls, OnlyTheStaticsAreAnsweredWithTheWindowsGrey) {
 TEST(SettingsLists, StartUpSelectsTheArrowAndItsStoredAnimation) {
     struct Case {
         const char* what;
-        std::optional<std::array<uint16_t, 7>> file;
+        std::optional<std::vector<int>> file;
         int anim;
     };
     const Case cases[] = {
         {"no settings file", std::nullopt, 0},
-        {"two tails", std::array<uint16_t, 7>{3, 12, 0, 0, 0, 0, 0}, 3},
-        {"the last row", std::array<uint16_t, 7>{37, 0, 0, 0, 0, 0, 0}, 37},
+        {"two tails", std::vector<int>{3, 12, 0, 0, 0, 0, 0}, 3},
+        {"the last row", std::vector<int>{37, 0, 0, 0, 0, 0, 0}, 37},
         // "Arrow - Large" is a prefix of the row after it, which must not be chosen.
-        {"a name that starts the next one", std::array<uint16_t, 7>{5, 0, 0, 0, 0, 0, 0}, 5},
+        {"a name that starts the next one", std::vector<int>{5, 0, 0, 0, 0, 0, 0}, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -362,14 +310,14 @@ TEST(SettingsLists, PickingACursorShowsItsChoiceAndPickingAPictureGivesItAtOnce)
             EXPECT_EQ(nSampleRefresh, 1);
             // The sample was drawn at once, one frame on from where it stood.
             const int shown = (*frame_before + 1) % 4;
-            EXPECT_TRUE(SampleShows(s.sim, ReadFrame(13200 + shown))) << "frame " << shown;
+            EXPECT_TRUE(SampleShows(s.sim, ReadFramePicture(13200 + shown))) << "frame " << shown;
         });
         s.sim.pause(50);
         s.sim.then([&s] {
             // The first tick after an assignment redraws: frame 1 comes first.
             EXPECT_EQ(iSampleFrame, 1);
             EXPECT_EQ(nSampleRefresh, 0);
-            EXPECT_TRUE(SampleShows(s.sim, ReadFrame(13201)));
+            EXPECT_TRUE(SampleShows(s.sim, ReadFramePicture(13201)));
 
             POINT p = RowOnScreen(hwndAnimList, 24);
             s.sim.click(p.x, p.y);
@@ -382,7 +330,7 @@ TEST(SettingsLists, PickingACursorShowsItsChoiceAndPickingAPictureGivesItAtOnce)
             // The vertical sizing cursor wears the new picture at once.
             ASSERT_GE(iFrame, 0);
             ASSERT_LT(iFrame, 8);
-            EXPECT_TRUE(ShapeBlockShows(IDC_SIZENS, ReadFrame(10500 + iFrame)))
+            EXPECT_TRUE(ShapeBlockShows(IDC_SIZENS, ReadFramePicture(10500 + iFrame)))
                 << "frame " << iFrame;
             // The other cursors keep theirs.
             EXPECT_EQ(Slots[0].iAnim, 0);
@@ -398,7 +346,7 @@ TEST(SettingsLists, PickingACursorShowsItsChoiceAndPickingAPictureGivesItAtOnce)
             platform::user::CursorPicture on_screen;
             ASSERT_TRUE(s.sim.cursor_on_screen(&on_screen));
             ASSERT_EQ(iActiveStd, 4);
-            FramePicture f = ReadFrame(10500 + iFrame);
+            FramePicture f = ReadFramePicture(10500 + iFrame);
             EXPECT_EQ(on_screen.and_mask, f.and_mask) << "frame " << iFrame;
             EXPECT_EQ(on_screen.xor_mask, f.xor_mask) << "frame " << iFrame;
             EXPECT_GT(iFrame, 0) << "the picture has moved on";
@@ -485,7 +433,7 @@ TEST(SettingsWindow, SettingsOnTheIconsMenuOpensAndOkMinimisesAndSaves) {
         WriteSettings(s.dir, {9, 0, 0, 21, 0, 0, 30});
         s.sim.then([&s] {
             EXPECT_TRUE(IsIconic(MainWindow()));
-            std::filesystem::remove(s.dir + "/TAVIRUNE.DAT");
+            std::filesystem::remove(SettingsPath(s.dir));
             POINT p = Centre(s.sim.icon_rect(MainWindow()));
             s.sim.click(p.x, p.y);
         });
@@ -591,25 +539,10 @@ TEST(SettingsWindow, AboutOpensFromTheMenuOrAltAAndClosesByOkEscOrClose) {
     }
 }
 
-// A Program Manager that notes every conversation it is offered.
-class ListeningProgman : public platform::dde::Server {
-public:
-    bool accept_conversation(const std::string& topic) override {
-        topics.push_back(topic);
-        return true;
-    }
-    bool execute(const std::string&, const uint8_t*, size_t) override {
-        ++commands;
-        return true;
-    }
-    std::vector<std::string> topics;
-    int commands = 0;
-};
-
 TEST(SettingsWindow, CancellingTheInstallConfirmationDoesNothing) {
     RunInChild([] {
         Scenario s("ui_install_cancel");
-        auto progman = std::make_shared<ListeningProgman>();
+        auto progman = std::make_shared<RecordingProgman>();
         s.restore();
         s.sim.then([&s, progman] {
             platform::dde::register_server("PROGMAN", progman);
@@ -629,7 +562,7 @@ TEST(SettingsWindow, CancellingTheInstallConfirmationDoesNothing) {
             EXPECT_FALSE(s.sim.boxes()[0].open);
             EXPECT_EQ(s.sim.boxes()[0].result, IDCANCEL);
             EXPECT_TRUE(progman->topics.empty());
-            EXPECT_EQ(progman->commands, 0);
+            EXPECT_TRUE(progman->commands.empty());
             EXPECT_EQ(platform::dde::last_transaction(), nullptr);
             EXPECT_EQ(platform::dde::live_instances(), 0u);
         });

@@ -1,8 +1,6 @@
 // Processes that the X11 tests start and the program's frames as they show on screen.
 #include "tests/x11/ProgramRun.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,7 +12,6 @@
 #include <iterator>
 
 #include "engine/catalogue.h"
-#include "platform/user/Cursors.h"
 
 namespace tavirune::x11test {
 
@@ -92,27 +89,10 @@ Program::Program(const std::string& config_home, const std::string& log, bool wi
     : ChildProcess({TAVIRUNE_BINARY, "--ignored", "arguments"}, log,
                    program_environment(config_home, with_display)) {}
 
-void write_settings_file(const std::string& path, const Settings& rows) {
-    std::ofstream out(path, std::ios::binary);
-    for (int16_t row : rows) {
-        char bytes[2] = {static_cast<char>(row & 0xFF), static_cast<char>((row >> 8) & 0xFF)};
-        out.write(bytes, 2);
-    }
-}
-
 std::vector<Frame> frames_of(int row) {
     std::vector<Frame> frames;
-    for (int k = 0; k < AnimTable[row].nFrames; ++k) {
-        int id = AnimTable[row].idFirstFrame + k;
-        std::ifstream in(
-            std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" + std::to_string(id) + ".cur",
-            std::ios::binary);
-        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-        platform::user::CursorPicture picture;
-        EXPECT_TRUE(platform::user::parse_cursor_file(data.data(), data.size(), &picture)) << id;
-        frames.push_back(Frame{picture.hot_x, picture.hot_y, picture.and_mask, picture.xor_mask});
-    }
+    for (int k = 0; k < AnimTable[row].nFrames; ++k)
+        frames.push_back(tavirune::test::ReadFramePicture(AnimTable[row].idFirstFrame + k));
     return frames;
 }
 

@@ -4,7 +4,6 @@
 
 #include <sys/types.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/ProgramFiles.h"
 #include "tests/x11/TestDesk.h"
 
 namespace tavirune::x11test {
@@ -46,14 +46,7 @@ public:
     Program(const std::string& config_home, const std::string& log, bool with_display = true);
 };
 
-// The program's settings file: the row of each of the seven cursors.
-using Settings = std::array<int16_t, 7>;
-void write_settings_file(const std::string& path, const Settings& rows);
-
-struct Frame {
-    int hot_x = 0, hot_y = 0;
-    std::array<uint8_t, 128> and_mask{}, xor_mask{};
-};
+using Frame = tavirune::test::FramePicture;
 
 // The frames of a catalogue row, from the program's own cursor files.
 std::vector<Frame> frames_of(int row);

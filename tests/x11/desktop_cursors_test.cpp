@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/user/Cursors.h"
@@ -14,6 +12,7 @@
 #include "platform/x11/CursorInk.h"
 #include "platform/x11/CursorNames.h"
 #include "platform/x11/DesktopCursors.h"
+#include "tests/support/ProgramFiles.h"
 #include "tests/x11/XvfbFixture.h"
 
 #include <X11/Xcursor/Xcursor.h>
@@ -24,6 +23,7 @@ namespace {
 
 using platform::x11::Connection;
 using platform::x11::DesktopCursors;
+using namespace tavirune::test;
 using tavirune::x11test::CursorImage;
 using tavirune::x11test::theme_picture;
 using tavirune::x11test::XvfbTest;
@@ -32,13 +32,7 @@ using Block = std::array<uint8_t, 268>;
 
 // A frame picture of the program as a shape block.
 Block frame_block(int id) {
-    std::ifstream in(
-        std::string(TAVIRUNE_SOURCE_DIR) + "/res/frames/" + std::to_string(id) + ".cur",
-        std::ios::binary);
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    platform::user::CursorPicture picture;
-    EXPECT_TRUE(platform::user::parse_cursor_file(data.data(), data.size(), &picture)) << id;
+    const FramePicture picture = ReadFramePicture(id);
     Block block{};
     CURSORSHAPE header{};
     header.xHotSpot = static_cast<int16_t>(picture.hot_x);

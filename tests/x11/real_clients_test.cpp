@@ -337,9 +337,7 @@ TEST_P(RealClientsTest, EveryPlaceShowsThePictureWhileRunningAndTheThemeAfter) {
 
     start_clients("before", 40);
     ASSERT_NO_FATAL_FAILURE(wait_for_clients());
-    tavirune::x11test::write_settings_file(
-        config + "/tavirune/TAVIRUNE.DAT",
-        {static_cast<int16_t>(arrow_row), 0, static_cast<int16_t>(ibeam_row), 0, 0, 0, 0});
+    tavirune::test::WriteSettings(config + "/tavirune", {arrow_row, 0, ibeam_row, 0, 0, 0, 0});
     Program program(config, dir + "/tavirune.log");
     // Started once its arrow shows over a window that names its own cursor.
     Place started{"", platform::user::kArrow, clients.back().get(), 120, 100};

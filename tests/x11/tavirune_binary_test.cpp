@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 
 #include "engine/catalogue.h"
 #include "platform/user/Cursors.h"
+#include "tests/support/ProgramFiles.h"
 #include "tests/x11/ProgramRun.h"
 #include "tests/x11/XvfbFixture.h"
 
@@ -33,7 +33,6 @@ using tavirune::x11test::frame_on_screen;
 using tavirune::x11test::frames_of;
 using tavirune::x11test::kPatience;
 using tavirune::x11test::Program;
-using tavirune::x11test::Settings;
 using tavirune::x11test::theme_picture;
 using tavirune::x11test::wait_until;
 using tavirune::x11test::XvfbTest;
@@ -41,6 +40,8 @@ using namespace std::chrono_literals;
 
 constexpr int kKnot = 1;    // "Arrow - Animated Knot": 17 frames, 3 ticks each
 constexpr int kDrill = 34;  // "Drill (turns while mouse button pressed)": 4 frames, 1 tick
+
+using Settings = std::vector<int>;
 
 struct FrameRun {
     int frame;
@@ -77,7 +78,7 @@ protected:
         theme_arrow = theme_picture(platform::user::kArrow);
     }
 
-    std::string settings_path() const { return config + "/tavirune/TAVIRUNE.DAT"; }
+    std::string settings_path() const { return tavirune::test::SettingsPath(config + "/tavirune"); }
 
     static ino_t inode(const std::string& path) {
         struct stat info {};
@@ -85,20 +86,11 @@ protected:
     }
 
     void write_settings(const Settings& rows) {
-        tavirune::x11test::write_settings_file(settings_path(), rows);
+        tavirune::test::WriteSettings(config + "/tavirune", rows);
     }
 
     std::optional<Settings> read_settings() const {
-        std::ifstream in(settings_path(), std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-        if (bytes.size() != 14)
-            return std::nullopt;
-        Settings rows{};
-        for (int i = 0; i < 7; ++i)
-            rows[static_cast<size_t>(i)] =
-                static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-        return rows;
+        return tavirune::test::ReadSettingsWords(config + "/tavirune");
     }
 
     std::unique_ptr<Program> start(const std::string& name = "tavirune") {
