@@ -12,6 +12,8 @@
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xatom.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrender.h>
 
@@ -80,6 +82,7 @@ DesktopCursors::DesktopCursors(Connection& connection) : m_connection(connection
         m_name_atoms[atoms[k]] = NameAtom{std_index_for_name(names[k]), names[k]};
         m_atom_of_name[names[k]] = atoms[k];
     }
+    m_device_cursors_atom = XInternAtom(dpy, "_TAVIRUNE_DEVICE_CURSORS", False);
 
     // A name that neither the theme nor the cursor font resolves is on no client's cursor,
     // so pushing it would only make the server search for nothing.
@@ -251,6 +254,13 @@ void DesktopCursors::restore(int std_index) {
             continue;
         XFixesSetCursorName(dpy, cursor, name);
         XFixesChangeCursorByName(dpy, cursor, name);
+        XId atom = m_atom_of_name[name];
+        for (const DeviceCursor& device : m_device_cursors) {
+            if (device.name_atom == atom) {
+                note_own_change(atom);
+                XIDefineCursor(dpy, device.device, device.window, cursor);
+            }
+        }
         XFreeCursor(dpy, cursor);
     }
     m_replaced[std_index] = false;
@@ -261,6 +271,123 @@ void DesktopCursors::restore_all() {
         return;
     for (int i = 0; i < kNamedCursorCount; ++i)
         restore(i);
+    restore_device_cursors();
+}
+
+// What the window manager showed there: the theme's cursor of that name. A window that has
+// gone since is an error that the connection expects.
+void DesktopCursors::restore_device_cursors() {
+    Display* dpy = m_connection.display();
+    Window root = m_connection.root();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<DeviceCursor> saved;
+    if (XGetWindowProperty(dpy, root, m_device_cursors_atom, 0, 4096, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        const long* values = reinterpret_cast<const long*>(data);
+        for (unsigned long k = 0; format == 32 && k + 3 < count; k += 4)
+            saved.push_back(
+                DeviceCursor{static_cast<unsigned long>(values[k]), static_cast<int>(values[k + 1]),
+                             static_cast<int>(values[k + 2]), static_cast<XId>(values[k + 3])});
+        XFree(data);
+    }
+    saved.insert(saved.end(), m_device_cursors.begin(), m_device_cursors.end());
+    for (const DeviceCursor& device : saved) {
+        auto found = m_name_atoms.find(device.name_atom);
+        if (found == m_name_atoms.end())
+            continue;
+        Cursor cursor = theme_cursor(found->second.std_index, found->second.name);
+        if (cursor == None)
+            continue;
+        XIDefineCursor(dpy, device.device, device.window, cursor);
+        XFreeCursor(dpy, cursor);
+    }
+    m_device_cursors.clear();
+    if (type != None)
+        XDeleteProperty(dpy, root, m_device_cursors_atom);
+}
+
+void DesktopCursors::save_device_cursors() {
+    std::vector<long> values;
+    for (const DeviceCursor& device : m_device_cursors) {
+        values.insert(values.end(), {static_cast<long>(device.window), device.device,
+                                     device.std_index, static_cast<long>(device.name_atom)});
+    }
+    XChangeProperty(m_connection.display(), m_connection.root(), m_device_cursors_atom, XA_CARDINAL,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(values.data()),
+                    static_cast<int>(values.size()));
+}
+
+// The resource-id base of the window manager's client, from its check window; 0 for none.
+unsigned long DesktopCursors::window_manager_base() {
+    Display* dpy = m_connection.display();
+    Atom check_atom = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long check = 0;
+    if (XGetWindowProperty(dpy, m_connection.root(), check_atom, 0, 1, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (format == 32 && count == 1)
+            check = static_cast<unsigned long>(*reinterpret_cast<const long*>(data));
+        XFree(data);
+    }
+    unsigned long mask = m_connection.resource_mask();
+    return check & ~mask;
+}
+
+bool DesktopCursors::override_device_cursor(int std_index, const char* name,
+                                            bool window_manager_cursor) {
+    if (!m_connection.extensions().raw_buttons)
+        return false;
+    Display* dpy = m_connection.display();
+    unsigned long base = window_manager_base();
+    unsigned long mask = m_connection.resource_mask();
+    // Down the windows under the pointer: the deepest of the window manager's, or the root
+    // when the pointer is over the bare desktop. A program's own window is never changed,
+    // and the frame around it only when the program's window shows the window manager's
+    // cursor.
+    Window root = m_connection.root(), target = None, window = root;
+    bool over_window_manager = false;
+    for (int depth = 0; depth < 32 && window != None && base != 0; ++depth) {
+        Window pointer_root = None, child = None;
+        int rx = 0, ry = 0, x = 0, y = 0;
+        unsigned int buttons = 0;
+        if (!XQueryPointer(dpy, window, &pointer_root, &child, &rx, &ry, &x, &y, &buttons))
+            return false;
+        bool managers = window == root || (window & ~mask) == base;
+        if (managers && (window != root || child == None))
+            target = window;
+        over_window_manager = managers;
+        window = child;
+    }
+    if (target == None || (!over_window_manager && !window_manager_cursor))
+        return false;
+    int device = 0;
+    if (!XIGetClientPointer(dpy, None, &device))
+        return false;
+    XId atom = m_atom_of_name[name];
+    for (const DeviceCursor& known : m_device_cursors) {
+        if (known.window == target && known.device == device && known.name_atom == atom)
+            return true;
+    }
+    m_device_cursors.push_back(DeviceCursor{target, device, std_index, atom});
+    save_device_cursors();
+    m_stats.device_overrides++;
+    const uint8_t* block = m_shown[std_index].data();
+    auto [hot_x, hot_y] = hot_spot(block);
+    Cursor cursor = XRenderCreateCursor(dpy, picture_for(block + 12, block + 140),
+                                        static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y));
+    XFixesSetCursorName(dpy, cursor, name);
+    note_own_change(atom);
+    XIDefineCursor(dpy, device, target, cursor);
+    XFreeCursor(dpy, cursor);
+    return true;
 }
 
 void DesktopCursors::push(int std_index, const uint8_t* block) {
@@ -273,6 +400,11 @@ void DesktopCursors::push(int std_index, const uint8_t* block) {
     }
     std::memcpy(m_shown[std_index].data(), block, 268);
     m_replaced[std_index] = true;
+    // A cursor that keeps an earlier frame is not ours any more.
+    for (KnownSerial& known : m_known_serials) {
+        if (known.std_index == std_index)
+            known = KnownSerial{};
+    }
     XId picture = picture_for(block + 12, block + 140);
     for (const char* name : m_live_names[std_index])
         push_name(std_index, name, picture);
@@ -286,12 +418,23 @@ void DesktopCursors::push_name(int std_index, const char* name, XId picture) {
     Cursor cursor = XRenderCreateCursor(dpy, picture, static_cast<unsigned>(hot_x),
                                         static_cast<unsigned>(hot_y));
     XFixesSetCursorName(dpy, cursor, name);
-    // The screen report that this change causes carries this request's serial.
-    m_own_changes[m_next_own_change++ % m_own_changes.size()] =
-        OwnChange{NextRequest(dpy), m_atom_of_name[name]};
+    XId atom = m_atom_of_name[name];
+    note_own_change(atom);
     XFixesChangeCursorByName(dpy, cursor, name);
+    for (const DeviceCursor& device : m_device_cursors) {
+        if (device.name_atom == atom) {
+            note_own_change(atom);
+            XIDefineCursor(dpy, device.device, device.window, cursor);
+        }
+    }
     XFreeCursor(dpy, cursor);
     m_stats.cursors_created++;
+}
+
+// The screen report that the next request causes carries that request's serial.
+void DesktopCursors::note_own_change(XId name_atom) {
+    m_own_changes[m_next_own_change++ % m_own_changes.size()] =
+        OwnChange{NextRequest(m_connection.display()), name_atom};
 }
 
 bool DesktopCursors::is_own_change(XId name_atom, unsigned long request_serial) const {
@@ -301,13 +444,14 @@ bool DesktopCursors::is_own_change(XId name_atom, unsigned long request_serial) 
 }
 
 bool DesktopCursors::known_serial(unsigned long cursor_serial) const {
-    return std::find(m_known_serials.begin(), m_known_serials.end(), cursor_serial) !=
-           m_known_serials.end();
+    return std::any_of(m_known_serials.begin(), m_known_serials.end(),
+                       [&](const KnownSerial& known) { return known.serial == cursor_serial; });
 }
 
-void DesktopCursors::note_serial(unsigned long cursor_serial) {
+void DesktopCursors::note_serial(int std_index, unsigned long cursor_serial) {
     if (!known_serial(cursor_serial))
-        m_known_serials[m_next_known_serial++ % m_known_serials.size()] = cursor_serial;
+        m_known_serials[m_next_known_serial++ % m_known_serials.size()] =
+            KnownSerial{cursor_serial, std_index};
 }
 
 bool DesktopCursors::screen_shows_ours(int std_index, unsigned long* serial) {
@@ -332,12 +476,19 @@ int DesktopCursors::follow_screen(XId name_atom, unsigned long cursor_serial,
     if (found == m_name_atoms.end())
         return -1;
     auto [std_index, name] = found->second;
-    if (!m_connection.alive() || !m_replaced[std_index] || known_serial(cursor_serial))
+    if (!m_connection.alive() || !m_replaced[std_index])
         return std_index;
     if (is_own_change(name_atom, request_serial)) {
-        note_serial(cursor_serial);
+        note_serial(std_index, cursor_serial);
         return std_index;
     }
+    if (std::find(m_window_manager_serials.begin(), m_window_manager_serials.end(),
+                  cursor_serial) != m_window_manager_serials.end()) {
+        override_device_cursor(std_index, name, true);
+        return std_index;
+    }
+    if (known_serial(cursor_serial))
+        return std_index;
     // A cursor of ours that was not on screen when it was made, or another client's. What
     // is on screen now decides; a report that is out of date already is left to the next.
     unsigned long shown_serial = 0;
@@ -345,7 +496,7 @@ int DesktopCursors::follow_screen(XId name_atom, unsigned long cursor_serial,
     if (shown_serial != cursor_serial)
         return std_index;
     if (ours_now) {
-        note_serial(cursor_serial);
+        note_serial(std_index, cursor_serial);
         return std_index;
     }
     timespec now{};
@@ -357,10 +508,15 @@ int DesktopCursors::follow_screen(XId name_atom, unsigned long cursor_serial,
     }
     if (++m_catch_ups_this_second[std_index] > kMaxCatchUpsPerSecond)
         return std_index;
-    note_serial(cursor_serial);
+    note_serial(std_index, cursor_serial);
     m_stats.catch_ups++;
     push_name(std_index, name,
               picture_for(m_shown[std_index].data() + 12, m_shown[std_index].data() + 140));
+    // Still there after the push: a device cursor, or an active grab's.
+    unsigned long after = 0;
+    if (!screen_shows_ours(std_index, &after) && after == cursor_serial &&
+        override_device_cursor(std_index, name, false) && m_window_manager_serials.size() < 256)
+        m_window_manager_serials.push_back(cursor_serial);
     return std_index;
 }
 

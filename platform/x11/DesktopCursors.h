@@ -22,6 +22,7 @@ public:
         uint64_t upload_bytes = 0;       // pixel bytes of those uploads
         uint64_t cursors_created = 0;    // server cursors made from cached pictures
         uint64_t catch_ups = 0;          // names pushed again for a cursor made after a push
+        uint64_t device_overrides = 0;   // window manager's device cursors given our picture
     };
 
     explicit DesktopCursors(Connection& connection);
@@ -34,8 +35,9 @@ public:
     // Whether the server can take replaced cursors (XFixes 2 and RENDER cursors).
     bool can_replace() const { return m_can_replace; }
 
-    // Puts the theme's own cursor back under every name of every standard cursor. Harmless
-    // to repeat; does nothing once the connection is lost.
+    // Puts the theme's own cursor back under every name of every standard cursor, and on every
+    // window manager's window whose device cursor this or an earlier run (one that was
+    // killed, say) replaced. Harmless to repeat; does nothing once the connection is lost.
     void restore_all();
 
     // Fills a shape block with the standard cursor's theme picture drawn down to 32x32
@@ -81,8 +83,19 @@ private:
     // Replaces every cursor named `name` with the picture that the standard cursor shows now.
     void push_name(int std_index, const char* name, XId picture);
     bool is_own_change(XId name_atom, unsigned long request_serial) const;
+    void note_own_change(XId name_atom);
     bool known_serial(unsigned long cursor_serial) const;
-    void note_serial(unsigned long cursor_serial);
+    void note_serial(int std_index, unsigned long cursor_serial);
+    // Gives our picture to the device cursor that the window manager set on the window under
+    // the pointer (or on the desktop), which no change by name reaches; remembered on the
+    // root window so that even the next run after a kill can put the theme's back.
+    // The window manager's cursors are known by their serials once seen over its own windows;
+    // a client's window that shows one inherits it from the frame around it, which is then
+    // given our picture too. Whether a window was found.
+    bool override_device_cursor(int std_index, const char* name, bool window_manager_cursor);
+    void restore_device_cursors();
+    void save_device_cursors();
+    unsigned long window_manager_base();
     // Whether the cursor on screen now shows the standard cursor's replaced picture; its
     // serial in *serial.
     bool screen_shows_ours(int std_index, unsigned long* serial);
@@ -112,9 +125,24 @@ private:
     static constexpr int kMaxCatchUpsPerSecond = 30;
     std::array<uint64_t, kNamedCursorCount> m_catch_up_second{};
     std::array<int, kNamedCursorCount> m_catch_ups_this_second{};
-    // Cursors seen on screen that are ours or that a push was sent for already.
-    std::array<unsigned long, 64> m_known_serials{};
+    // Cursors seen on screen since the standard cursor's last push that are ours or that a
+    // push was sent for already.
+    struct KnownSerial {
+        unsigned long serial = 0;
+        int std_index = -1;
+    };
+    std::array<KnownSerial, 64> m_known_serials{};
     size_t m_next_known_serial = 0;
+    // The window manager's windows whose device cursor shows our picture.
+    struct DeviceCursor {
+        unsigned long window = 0;
+        int device = 0;
+        int std_index = 0;
+        XId name_atom = 0;
+    };
+    std::vector<DeviceCursor> m_device_cursors;
+    std::vector<unsigned long> m_window_manager_serials;
+    XId m_device_cursors_atom = 0;
     std::array<std::array<uint8_t, 268>, kNamedCursorCount> m_captured{};
     std::array<bool, kNamedCursorCount> m_has_captured{};
     // What each standard cursor shows now: the theme's own, or the block it was replaced by.

@@ -84,21 +84,6 @@ bool first_enter_limit(const Place& place) {
            place.std_index == platform::user::kIBeam;
 }
 
-// Places that the program cannot reach on a desktop, and why.
-const char* limit_of(WindowManager window_manager, const Place& place) {
-    if (window_manager != WindowManager::Openbox)
-        return nullptr;
-    const char* per_device =
-        "openbox sets the cursor of the root and of its frames for the pointer device "
-        "(XIDefineCursor); a change by name does not reach such a cursor";
-    if (place.client == nullptr || place.above_client)
-        return per_device;
-    if (place.std_index == platform::user::kArrow &&
-        (place.client->toolkit == Toolkit::Gtk3 || place.client->toolkit == Toolkit::Gtk4))
-        return per_device;  // the plain area has no cursor of its own: its frame's shows
-    return nullptr;
-}
-
 class RealClientsTest : public XvfbTest, public ::testing::WithParamInterface<DeskCase> {
 protected:
     void SetUp() override {
@@ -351,14 +336,6 @@ TEST_P(RealClientsTest, EveryPlaceShowsThePictureWhileRunningAndTheThemeAfter) {
         SCOPED_TRACE(place.label);
         ASSERT_TRUE(visit(place)) << "the window did not come to the top";
         const auto& expected = frames[place.std_index];
-        if (const char* limit = limit_of(desk_case.window_manager, place)) {
-            // Stated, and checked: should the place be reached one day, this says so.
-            std::printf("limit: %s (%s): %s\n", place.label.c_str(), desk_case.name, limit);
-            EXPECT_TRUE(wait_until([&] { return shows_theme(place.std_index); }, kPatience))
-                << "a stated limit no longer holds";
-            EXPECT_FALSE(shows_ours(place.std_index, expected));
-            continue;
-        }
         if (first_enter_limit(place) && !shows_ours(place.std_index, expected)) {
             std::printf("limit: %s (%s): %s\n", place.label.c_str(), desk_case.name,
                         kFirstEnterLimit);
