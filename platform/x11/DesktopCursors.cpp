@@ -542,6 +542,18 @@ int DesktopCursors::screen_cursor() {
     return index;
 }
 
+void DesktopCursors::follow_current() {
+    if (!m_connection.alive() || !m_connection.extensions().cursor_names)
+        return;
+    XFixesCursorImage* image = XFixesGetCursorImage(m_connection.display());
+    if (image == nullptr)
+        return;
+    XId atom = image->atom;
+    unsigned long serial = image->cursor_serial;
+    XFree(image);
+    follow_screen(atom, serial, 0);
+}
+
 XId DesktopCursors::follower(int std_index) {
     if (std_index < 0 || std_index >= kNamedCursorCount || !m_connection.alive())
         return 0;

@@ -62,6 +62,9 @@ public:
     // such cursor, so one that no push can change is left alone. Returns the standard cursor
     // on screen, or -1.
     int follow_screen(XId name_atom, unsigned long cursor_serial, unsigned long request_serial);
+    // The same for the cursor on screen now, which may be one that the first pushes did not
+    // change and so was never reported.
+    void follow_current();
 
     // A cursor for our own windows that shows the standard cursor as it is replaced now and
     // follows later replacements. Owned here.

@@ -158,6 +158,10 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
         int index = m_cursors->screen_cursor();
         input::screen_cursor_changed(index >= 0 ? user::std_cursor_handle(index) : 0);
     }
+    if (m_follow_first_push) {
+        m_follow_first_push = false;
+        m_cursors->follow_current();
+    }
     // One read of the connection for each wakeup (libX11 reads whenever it flushes): what
     // came while the program ran, then a poll that waits only when nothing did, and a read
     // again only if the poll says that more came.
@@ -323,8 +327,10 @@ void X11Desktop::fill_initial_shape(int std_index, uint8_t* block) {
 void X11Desktop::shape_changed(int std_index, const uint8_t* block) {
     if (!m_first_copy)
         return;
-    if (!m_first_push_ms)
+    if (!m_first_push_ms) {
         m_first_push_ms = now_ms();
+        m_follow_first_push = true;
+    }
     m_cursors->push(std_index, block);
 }
 

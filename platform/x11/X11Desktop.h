@@ -77,6 +77,9 @@ private:
     unsigned int m_sampled_buttons = 0;
     uint64_t m_clock_origin_ns = 0;
     std::optional<uint64_t> m_first_push_ms;
+    // After the first pushes, the cursor on screen is checked once: one they did not change
+    // is not reported.
+    bool m_follow_first_push = false;
 };
 
 }  // namespace platform::x11

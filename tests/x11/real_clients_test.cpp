@@ -371,3 +371,59 @@ INSTANTIATE_TEST_SUITE_P(Desktops, RealClientsTest, ::testing::ValuesIn(kCases),
                          });
 
 }  // namespace
+
+// The window manager's own cursors on its frames and on the desktop, replaced for the pointer
+// device, are put back by the next run after a kill.
+class WindowManagerCursorsTest : public RealClientsTest {};
+
+TEST_P(WindowManagerCursorsTest, NextRunAfterAKillPutsTheWindowManagersCursorsBack) {
+    int still = row_named("Arrow - Knot");
+    std::vector<tavirune::x11test::Frame> frames = frames_of(still);
+    start_client(Toolkit::Xterm, "xterm", 10, 40);
+    ASSERT_NO_FATAL_FAILURE(wait_for_clients());
+    std::vector<Place> visited = places();
+    std::erase_if(visited, [](const Place& place) {
+        return place.std_index != platform::user::kArrow;  // the title bar and the desktop
+    });
+    ASSERT_EQ(visited.size(), 2u);
+
+    tavirune::test::WriteSettings(config + "/tavirune", {still, 0, 0, 0, 0, 0, 0});
+    auto killed = std::make_unique<Program>(config, dir + "/killed.log");
+    for (const Place& place : visited) {
+        SCOPED_TRACE(place.label);
+        ASSERT_TRUE(visit(place));
+        EXPECT_TRUE(wait_until([&] { return shows_ours(0, frames); }, kPatience)) << killed->log();
+    }
+    Display* dpy = desk->display();
+    EXPECT_FALSE(desk->property_values(DefaultRootWindow(dpy), "_TAVIRUNE_DEVICE_CURSORS").empty());
+    killed->signal(SIGKILL);
+    ASSERT_EQ(killed->wait_exit(kPatience), std::optional<int>(128 + SIGKILL));
+    ASSERT_TRUE(visit(visited.back()));
+    EXPECT_TRUE(shows_ours(0, frames)) << "nothing was left behind to put back";
+
+    // The next run leaves the arrow alone, so only its start-up can put the theme back.
+    tavirune::test::WriteSettings(config + "/tavirune", {0, 0, 0, 0, 0, 0, 0});
+    Program next(config, dir + "/next.log");
+    for (const Place& place : visited) {
+        SCOPED_TRACE(place.label);
+        ASSERT_TRUE(visit(place));
+        EXPECT_TRUE(wait_until([&] { return shows_theme(0); }, kPatience)) << next.log();
+    }
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return desk->property_values(DefaultRootWindow(dpy), "_TAVIRUNE_DEVICE_CURSORS")
+                .empty();
+        },
+        kPatience));
+    next.signal(SIGTERM);
+    EXPECT_EQ(next.wait_exit(kPatience), std::optional<int>(0)) << next.log();
+    for (const Place& place : visited) {
+        ASSERT_TRUE(visit(place));
+        EXPECT_TRUE(shows_theme(0)) << place.label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Openbox, WindowManagerCursorsTest, ::testing::Values(kCases[2]),
+                         [](const ::testing::TestParamInfo<DeskCase>& info) {
+                             return std::string(info.param.name);
+                         });
