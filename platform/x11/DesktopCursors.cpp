@@ -62,7 +62,26 @@ std::pair<int, int> hot_spot(const uint8_t* block) {
             std::clamp<int>(header.yHotSpot, 0, kCursorSize - 1)};
 }
 
+// A picture drawn `scale` times as large, each pixel a square of pixels.
+std::vector<uint32_t> scaled_pixels(const uint8_t* and_mask, const uint8_t* xor_mask, int scale) {
+    CursorPixels pixels = pixels_from_masks(and_mask, xor_mask);
+    int side = kCursorSize * scale;
+    std::vector<uint32_t> out(static_cast<size_t>(side * side));
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x)
+            out[static_cast<size_t>(y * side + x)] =
+                pixels[static_cast<size_t>((y / scale) * kCursorSize + x / scale)];
+    }
+    return out;
+}
+
 }  // namespace
+
+// At a desktop cursor size of 48 or more the pictures are drawn at the nearest whole multiple
+// of 32, as large as the theme's; below that at their own 32 x 32.
+int cursor_scale_for_size(int size) {
+    return size >= 48 ? (size + 16) / 32 : 1;
+}
 
 DesktopCursors::DesktopCursors(Connection& connection) : m_connection(connection) {
     Display* dpy = connection.display();
@@ -70,6 +89,7 @@ DesktopCursors::DesktopCursors(Connection& connection) : m_connection(connection
     if (const char* theme = XcursorGetTheme(dpy))
         m_theme = theme;
     m_size = XcursorGetDefaultSize(dpy);
+    m_scale = cursor_scale_for_size(m_size);
 
     std::vector<char*> names;
     for (int i = 0; i < kNamedCursorCount; ++i) {
@@ -205,6 +225,11 @@ bool DesktopCursors::load_font_block(int std_index, uint8_t* block) {
     return drawn;
 }
 
+std::pair<int, int> DesktopCursors::scaled_hot_spot(const uint8_t* block) const {
+    auto [x, y] = hot_spot(block);
+    return {x * m_scale, y * m_scale};
+}
+
 XId DesktopCursors::picture_for(const uint8_t* and_mask, const uint8_t* xor_mask) {
     PictureKey key;
     std::memcpy(key.data(), and_mask, 128);
@@ -219,19 +244,21 @@ XId DesktopCursors::picture_for(const uint8_t* and_mask, const uint8_t* xor_mask
             XRenderFreePicture(dpy, picture);
         m_pictures.clear();
     }
-    CursorPixels pixels = pixels_from_masks(and_mask, xor_mask);
-    Pixmap pixmap = XCreatePixmap(dpy, m_connection.root(), kCursorSize, kCursorSize, 32);
+    int side = kCursorSize * m_scale;
+    std::vector<uint32_t> pixels = scaled_pixels(and_mask, xor_mask, m_scale);
+    Pixmap pixmap = XCreatePixmap(dpy, m_connection.root(), static_cast<unsigned>(side),
+                                  static_cast<unsigned>(side), 32);
     if (m_picture_gc == nullptr)
         m_picture_gc = XCreateGC(dpy, pixmap, 0, nullptr);
-    XImage image = argb_image(pixels.data(), kCursorSize, kCursorSize);
-    XPutImage(dpy, pixmap, static_cast<GC>(m_picture_gc), &image, 0, 0, 0, 0, kCursorSize,
-              kCursorSize);
+    XImage image = argb_image(pixels.data(), side, side);
+    XPutImage(dpy, pixmap, static_cast<GC>(m_picture_gc), &image, 0, 0, 0, 0,
+              static_cast<unsigned>(side), static_cast<unsigned>(side));
     Picture picture = XRenderCreatePicture(
         dpy, pixmap, XRenderFindStandardFormat(dpy, PictStandardARGB32), 0, nullptr);
     XFreePixmap(dpy, pixmap);
     m_pictures.emplace(key, picture);
     m_stats.pictures_uploaded++;
-    m_stats.upload_bytes += sizeof pixels;
+    m_stats.upload_bytes += pixels.size() * sizeof(uint32_t);
     return picture;
 }
 
@@ -380,7 +407,7 @@ bool DesktopCursors::override_device_cursor(int std_index, const char* name,
     save_device_cursors();
     m_stats.device_overrides++;
     const uint8_t* block = m_shown[std_index].data();
-    auto [hot_x, hot_y] = hot_spot(block);
+    auto [hot_x, hot_y] = scaled_hot_spot(block);
     Cursor cursor = XRenderCreateCursor(dpy, picture_for(block + 12, block + 140),
                                         static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y));
     XFixesSetCursorName(dpy, cursor, name);
@@ -414,7 +441,7 @@ void DesktopCursors::push(int std_index, const uint8_t* block) {
 // freed at once, the windows that show it keep it alive.
 void DesktopCursors::push_name(int std_index, const char* name, XId picture) {
     Display* dpy = m_connection.display();
-    auto [hot_x, hot_y] = hot_spot(m_shown[std_index].data());
+    auto [hot_x, hot_y] = scaled_hot_spot(m_shown[std_index].data());
     Cursor cursor = XRenderCreateCursor(dpy, picture, static_cast<unsigned>(hot_x),
                                         static_cast<unsigned>(hot_y));
     XFixesSetCursorName(dpy, cursor, name);
@@ -460,11 +487,12 @@ bool DesktopCursors::screen_shows_ours(int std_index, unsigned long* serial) {
         return false;
     *serial = image->cursor_serial;
     const uint8_t* block = m_shown[std_index].data();
-    auto [hot_x, hot_y] = hot_spot(block);
-    CursorPixels pixels = pixels_from_masks(block + 12, block + 140);
-    bool same = image->width == kCursorSize && image->height == kCursorSize &&
-                image->xhot == hot_x && image->yhot == hot_y;
-    for (int k = 0; same && k < kCursorSize * kCursorSize; ++k)
+    auto [hot_x, hot_y] = scaled_hot_spot(block);
+    std::vector<uint32_t> pixels = scaled_pixels(block + 12, block + 140, m_scale);
+    int side = kCursorSize * m_scale;
+    bool same = image->width == side && image->height == side && image->xhot == hot_x &&
+                image->yhot == hot_y;
+    for (int k = 0; same && k < side * side; ++k)
         same = static_cast<uint32_t>(image->pixels[k]) == pixels[static_cast<size_t>(k)];
     XFree(image);
     return same;
@@ -564,7 +592,7 @@ XId DesktopCursors::follower(int std_index) {
     Cursor cursor = None;
     if (m_replaced[std_index]) {
         const uint8_t* block = m_shown[std_index].data();
-        auto [hot_x, hot_y] = hot_spot(block);
+        auto [hot_x, hot_y] = scaled_hot_spot(block);
         cursor = XRenderCreateCursor(dpy, picture_for(block + 12, block + 140),
                                      static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y));
     } else {
@@ -586,7 +614,8 @@ XId DesktopCursors::cursor_for_picture(int hot_x, int hot_y, const uint8_t* and_
     hot_y = std::clamp(hot_y, 0, kCursorSize - 1);
     if (m_connection.extensions().render_cursors)
         return XRenderCreateCursor(dpy, picture_for(and_mask, xor_mask),
-                                   static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y));
+                                   static_cast<unsigned>(hot_x * m_scale),
+                                   static_cast<unsigned>(hot_y * m_scale));
     // The core protocol's two colours: a set source bit is the black foreground.
     uint8_t source[128] = {}, shown[128] = {};
     for (int y = 0; y < kCursorSize; ++y) {

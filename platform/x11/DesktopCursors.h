@@ -7,12 +7,17 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/x11/Connection.h"
 #include "platform/x11/CursorNames.h"
 
 namespace platform::x11 {
+
+// How many times as large the pictures are drawn at a desktop cursor size (Xcursor.size or
+// XCURSOR_SIZE, as libXcursor reports it): 1 below 48, else the nearest whole multiple of 32.
+int cursor_scale_for_size(int size);
 
 class DesktopCursors {
 public:
@@ -80,7 +85,9 @@ private:
 
     bool load_theme_block(int std_index, uint8_t* block);
     bool load_font_block(int std_index, uint8_t* block);
+    // Uploaded once, drawn at the desktop's cursor scale.
     XId picture_for(const uint8_t* and_mask, const uint8_t* xor_mask);
+    std::pair<int, int> scaled_hot_spot(const uint8_t* block) const;
     XId theme_cursor(int std_index, const char* name);
     void restore(int std_index);
     // Replaces every cursor named `name` with the picture that the standard cursor shows now.
@@ -107,6 +114,7 @@ private:
     bool m_can_replace = false;
     std::string m_theme;
     int m_size = 0;
+    int m_scale = 1;
     // The names that can be on screen: those the theme or the core cursor font resolves.
     std::array<std::vector<const char*>, kNamedCursorCount> m_live_names;
     struct NameAtom {

@@ -269,6 +269,49 @@ TEST_F(DesktopCursorsTest, CatchesUpWithCursorsMadeAfterThePushOnceEach) {
     XFreeCursor(user, grab_cursor);
 }
 
+TEST_F(DesktopCursorsTest, AtALargeCursorSizePicturesAreDoubledAndUploadedOnce) {
+    const std::pair<int, int> scales[] = {{24, 1}, {32, 1}, {47, 1}, {48, 2},
+                                          {64, 2}, {79, 2}, {80, 3}, {96, 3}};
+    for (auto [size, scale] : scales)
+        EXPECT_EQ(platform::x11::cursor_scale_for_size(size), scale) << size;
+
+    // libXcursor reads the size once for each connection.
+    cursors.reset();
+    connection.reset();
+    setenv("XCURSOR_SIZE", "64", 1);
+    std::string error;
+    connection = Connection::open(&error);
+    ASSERT_TRUE(connection) << error;
+    cursors = std::make_unique<DesktopCursors>(*connection);
+    desk->open_pointer_window("left_ptr", 0, 0, 300, 300);
+    Block captured{}, frame = frame_block(11017);
+    cursors->capture(platform::user::kArrow, captured.data());
+    for (int k = 0; k < 5; ++k)
+        cursors->push(platform::user::kArrow, frame.data());
+    sync();
+    CursorImage shown = desk->screen_cursor();
+    ASSERT_EQ(shown.width, 64);
+    ASSERT_EQ(shown.height, 64);
+    EXPECT_EQ(shown.hot_x, 28);
+    EXPECT_EQ(shown.hot_y, 28);
+    std::vector<uint32_t> small = inked(frame);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(shown.pixels[static_cast<size_t>(y * 64 + x)],
+                      small[static_cast<size_t>((y / 2) * 32 + x / 2)])
+                << x << "," << y;
+    }
+    EXPECT_EQ(cursors->stats().pictures_uploaded, 1u);
+    EXPECT_EQ(cursors->stats().upload_bytes, 64u * 64 * 4);
+
+    // The theme's own cursor comes back at its own size.
+    cursors->push(platform::user::kArrow, captured.data());
+    sync();
+    shown = desk->screen_cursor();
+    EXPECT_EQ(shown.width, theme_picture(platform::user::kArrow).width);
+    EXPECT_EQ(shown.pixels, theme_picture(platform::user::kArrow).pixels);
+}
+
 TEST_F(DesktopCursorsTest, WithoutAThemeTheCoreCursorIsCaptured) {
     // Only now, after the fixture's theme: no theme at all for a fresh cursor set.
     cursors.reset();
