@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ const DeskCase kCases[] = {
     {"Twm", WindowManager::Twm, "Arrow - Animated Knot", "Lightning Bolt"},
     {"Openbox", WindowManager::Openbox, "Arrow - Knot", "Lightning Bolt"},
 };
+
+// For the test's name in listings.
+void PrintTo(const DeskCase& desk_case, std::ostream* out) {
+    *out << desk_case.name;
+}
 
 enum class Toolkit { Xterm, Gtk3, Gtk4, Qt5 };
 const char* const kToolkitNames[] = {"xterm", "gtk3", "gtk4", "qt5"};
