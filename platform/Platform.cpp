@@ -4,6 +4,7 @@
 #include "platform/HandleSpace.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/progman/ProgmanStandIn.h"
 #include "platform/resource_table.h"
 #include "platform/user/Cursors.h"
 #include "platform/user/User.h"
@@ -14,9 +15,13 @@ namespace {
 Host* g_host = nullptr;
 }
 
-Host& host() { return *g_host; }
+Host& host() {
+    return *g_host;
+}
 
-void set_host(Host* h) { g_host = h; }
+void set_host(Host* h) {
+    g_host = h;
+}
 
 void start(Host& h) {
     set_host(&h);
@@ -33,6 +38,18 @@ void stop() {
     user::stop_cursors();
     kernel::stop();
     gdi::shutdown();
+}
+
+HINSTANCE program_instance() {
+    return kernel::program_instance();
+}
+
+HINSTANCE new_instance() {
+    return kernel::new_instance();
+}
+
+void start_progman_stand_in() {
+    progman::register_stand_in();
 }
 
 }  // namespace platform

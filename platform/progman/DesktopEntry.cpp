@@ -128,6 +128,9 @@ std::string autostart_entry(const std::string& name, const std::string& program_
     text += "Type=Application\n";
     text += "Name=" + escape_string_value(name) + "\n";
     text += "Exec=" + escape_string_value(quote_exec_argument(program_path)) + "\n";
+    // A session skips the entry once the file is gone (a build folder removed, a package
+    // taken off), instead of failing to start it at every login.
+    text += "TryExec=" + escape_string_value(program_path) + "\n";
     text += "X-GNOME-Autostart-enabled=true\n";
     return text;
 }

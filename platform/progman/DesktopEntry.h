@@ -22,7 +22,8 @@ bool is_entry_text(const std::string& text);
 // a-z, 0-9 and '-' turned into '-', and cut to a length every file system takes.
 std::string desktop_file_stem(const std::string& item_name);
 
-// The whole text of an autostart entry that runs one program under a name.
+// The whole text of an autostart entry that runs one program under a name; the entry is
+// skipped once the program's file is gone.
 std::string autostart_entry(const std::string& name, const std::string& program_path);
 
 }  // namespace platform::progman

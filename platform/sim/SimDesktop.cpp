@@ -3,13 +3,10 @@
 #include "platform/sim/SimDesktop.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/Input.h"
+#include "platform/Platform.h"
 #include "platform/gdi/Png.h"
-#include "platform/gdi/gdi_internal.h"
-#include "platform/kernel/Kernel.h"
-#include "platform/user/User.h"
 
 namespace platform::sim {
 
@@ -26,6 +23,8 @@ struct StandardArt {
 };
 
 const StandardArt& art_for(int std_index) {
+    // The pictures keep their rows packed.
+    // clang-format off
     static const StandardArt arrow{0, 0,
                                    {"X", "XX", "XOX", "XOOX", "XOOOX", "XOOOOX", "XOOOOOX",
                                     "XOOOOOOX", "XOOOOOOOX", "XOOOOOOOOX", "XOOOOOXXXXX",
@@ -84,21 +83,22 @@ const StandardArt& art_for(int std_index) {
                                         "............XOOOX", "........XX.XOOOX",
                                         "........XOXOOOX", "........XOOOOX", "........XOOOX",
                                         "........XOOOOX", "........XXXXXXX"}};
+    // clang-format on
     switch (std_index) {
-    case user::kWait:
-        return wait;
-    case user::kIBeam:
-        return ibeam;
-    case user::kSizeWE:
-        return size_we;
-    case user::kSizeNS:
-        return size_ns;
-    case user::kSizeNWSE:
-        return size_nwse;
-    case user::kSizeNESW:
-        return size_nesw;
-    default:
-        return arrow;
+        case kWait:
+            return wait;
+        case kIBeam:
+            return ibeam;
+        case kSizeWE:
+            return size_we;
+        case kSizeNS:
+            return size_ns;
+        case kSizeNWSE:
+            return size_nwse;
+        case kSizeNESW:
+            return size_nesw;
+        default:
+            return arrow;
     }
 }
 
@@ -135,24 +135,53 @@ uint32_t rgb(COLORREF c) {
     return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
 }
 
-bool mask_bit(const std::array<uint8_t, 128>& mask, int x, int y) {
-    return (mask[y * 4 + x / 8] >> (7 - x % 8)) & 1;
+bool is_empty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+POINT centre(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
 // The AND/XOR rule: screen = (screen AND and-bit) XOR xor-bit, over every colour bit.
-void draw_picture(gdi::Surface& screen, const user::CursorPicture& pic, int left, int top) {
+void draw_picture(gdi::Surface& screen, const CursorPicture& pic, int left, int top) {
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
             int sx = left + x, sy = top + y;
             if (!screen.contains(sx, sy))
                 continue;
             uint32_t p = screen.pixel(sx, sy);
-            if (!mask_bit(pic.and_mask, x, y))
+            if (!mask_bit(pic.and_mask.data(), x, y))
                 p = 0;
-            if (mask_bit(pic.xor_mask, x, y))
+            if (mask_bit(pic.xor_mask.data(), x, y))
                 p ^= 0xFFFFFF;
             screen.set_pixel(sx, sy, p);
         }
+}
+
+// An icon's title as the desktop writes it under the icon, drawn as any program draws.
+gdi::Surface icon_title(const std::string& title) {
+    constexpr int kWidth = 80, kHeight = 16;
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP bitmap = CreateCompatibleBitmap(0, kWidth, kHeight);
+    HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+    RECT all{0, 0, kWidth, kHeight};
+    HBRUSH bg = CreateSolidBrush(kDesktopColour);
+    FillRect(dc, &all, bg);
+    DeleteObject(bg);
+    HGDIOBJ old_font = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    DrawText(dc, title.c_str(), -1, &all, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+    gdi::Surface label(kWidth, kHeight, gdi::Surface::Format::Rgb);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            label.set_pixel(x, y, rgb(GetPixel(dc, x, y)));
+    SelectObject(dc, old_font);
+    SelectObject(dc, old_bitmap);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    return label;
 }
 
 }  // namespace
@@ -194,33 +223,19 @@ void SimDesktop::set_shape_block_lockable(int std_index, bool lockable) {
         m_lockable[std_index] = lockable;
 }
 
-void SimDesktop::fill_initial_shape(int std_index, uint8_t* block) {
+ShapeBlock SimDesktop::initial_shape(int std_index) {
     const StandardArt& art = art_for(std_index);
-    CURSORSHAPE header{};
-    header.xHotSpot = static_cast<int16_t>(art.hot_x);
-    header.yHotSpot = static_cast<int16_t>(art.hot_y);
-    header.cx = 32;
-    header.cy = 32;
-    header.cbWidth = 4;
-    header.Planes = 1;
-    header.BitsPixel = 1;
-    std::memcpy(block, &header, sizeof header);
-    uint8_t* and_mask = block + 12;
-    uint8_t* xor_mask = block + 140;
-    std::memset(and_mask, 0xFF, 128);
-    std::memset(xor_mask, 0x00, 128);
+    ShapeBlock block = ShapeBlock::blank(art.hot_x, art.hot_y);
     for (size_t y = 0; y < art.rows.size() && y < 32; ++y) {
         const char* row = art.rows[y];
         for (int x = 0; x < 32 && row[x] != '\0'; ++x) {
-            bool a = row[x] == '.' || row[x] == '~';
-            bool x_bit = row[x] == 'O' || row[x] == '~';
-            uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-            if (!a)
-                and_mask[y * 4 + x / 8] &= static_cast<uint8_t>(~bit);
-            if (x_bit)
-                xor_mask[y * 4 + x / 8] |= bit;
+            if (row[x] != '.' && row[x] != '~')
+                set_mask_bit(block.and_mask.data(), x, static_cast<int>(y), false);
+            if (row[x] == 'O' || row[x] == '~')
+                set_mask_bit(block.xor_mask.data(), x, static_cast<int>(y), true);
         }
     }
+    return block;
 }
 
 void SimDesktop::message_box_shown(HWND box, HWND owner, const std::string& text,
@@ -243,7 +258,9 @@ void SimDesktop::message_box_closed(HWND box, int result) {
     }
 }
 
-void SimDesktop::fatal_exit(const std::string& message) { throw FatalExit(message); }
+void SimDesktop::fatal_exit(const std::string& message) {
+    throw FatalExit(message);
+}
 
 SimDesktop& SimDesktop::then(std::function<void()> action) {
     Step step;
@@ -259,11 +276,17 @@ SimDesktop& SimDesktop::pause(uint32_t ms) {
     return *this;
 }
 
-void SimDesktop::move_pointer(int x, int y) { input::pointer_moved(x, y); }
+void SimDesktop::move_pointer(int x, int y) {
+    input::pointer_moved(x, y);
+}
 
-void SimDesktop::press(int button) { input::button_changed(button, true); }
+void SimDesktop::press(int button) {
+    input::button_changed(button, true);
+}
 
-void SimDesktop::release(int button) { input::button_changed(button, false); }
+void SimDesktop::release(int button) {
+    input::button_changed(button, false);
+}
 
 void SimDesktop::click(int x, int y, int button) {
     move_pointer(x, y);
@@ -299,66 +322,42 @@ bool SimDesktop::answer_box(int id) {
     const BoxRecord* record = open_box();
     if (record == nullptr)
         return false;
-    // The box's buttons sit in a row along its bottom; find the one with this id by its label
-    // order, as a user would, and click its middle.
-    static const std::vector<std::pair<UINT, std::vector<int>>> layouts = {
-        {MB_OK, {IDOK}},
-        {MB_OKCANCEL, {IDOK, IDCANCEL}},
-        {MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}},
-        {MB_YESNOCANCEL, {IDYES, IDNO, IDCANCEL}},
-        {MB_YESNO, {IDYES, IDNO}},
-        {MB_RETRYCANCEL, {IDRETRY, IDCANCEL}},
-    };
-    std::vector<int> ids = {IDOK};
-    for (const auto& [type, list] : layouts)
-        if ((record->style & 0x000F) == type)
-            ids = list;
-    auto it = std::find(ids.begin(), ids.end(), id);
-    if (it == ids.end())
+    RECT button = query::box_button_rect(record->box, id);
+    if (is_empty(button))
         return false;
-    int index = static_cast<int>(it - ids.begin());
-    RECT r;
-    GetWindowRect(record->box, &r);
-    RECT client;
-    GetClientRect(record->box, &client);
-    int n = static_cast<int>(ids.size());
-    int buttons_w = n * 68 + (n - 1) * 14;
-    POINT origin{0, 0};
-    ClientToScreen(record->box, &origin);
-    int x = origin.x + (client.right - buttons_w) / 2 + index * (68 + 14) + 34;
-    int y = origin.y + client.bottom - 16 - 13;
-    click(x, y);
+    POINT p = centre(button);
+    click(p.x, p.y);
     return true;
 }
 
-bool SimDesktop::choose_menu_item(const std::string& text) {
-    HWND popup = FindWindow("#32768", nullptr);
-    if (popup == 0)
-        return false;
-    // The popup lists its menu's items top to bottom.
-    HMENU hmenu = user::popup_menu_of(popup);
-    int count = GetMenuItemCount(hmenu);
-    int y = 2;
+std::optional<POINT> SimDesktop::popup_item_point(const std::string& text) const {
+    HWND popup = query::open_popup_menu();
+    HMENU hmenu = query::popup_menu(popup);
+    int count = popup != 0 ? GetMenuItemCount(hmenu) : 0;
     for (int i = 0; i < count; ++i) {
         char item[128] = {};
         GetMenuString(hmenu, static_cast<UINT>(i), item, sizeof item, MF_BYPOSITION);
-        bool separator = GetMenuItemID(hmenu, i) == 0 && item[0] == '\0';
-        int h = separator ? 8 : 18;
         std::string label = item;
         if (label == text || label.substr(0, label.find('\t')) == text) {
-            POINT p{20, y + h / 2};
-            ClientToScreen(popup, &p);
-            click(p.x, p.y);
-            return true;
+            // On the label, a little in from the row's left end.
+            RECT row = query::popup_item_rect(popup, i);
+            return POINT{row.left + 20, centre(row).y};
         }
-        y += h;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool SimDesktop::choose_menu_item(const std::string& text) {
+    std::optional<POINT> p = popup_item_point(text);
+    if (!p)
+        return false;
+    click(p->x, p->y);
+    return true;
 }
 
 HWND SimDesktop::add_window(OtherWindow kind, RECT rect, const std::string& title) {
     if (m_other_instance == 0)
-        m_other_instance = kernel::new_instance();
+        m_other_instance = new_instance();
     const char* class_name = kind == OtherWindow::TextField ? "SimTextField"
                              : kind == OtherWindow::Busy    ? "SimBusy"
                                                             : "SimPlain";
@@ -374,20 +373,21 @@ HWND SimDesktop::add_window(OtherWindow kind, RECT rect, const std::string& titl
     DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     if (kind == OtherWindow::Sizable)
         style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
-    HWND hwnd = CreateWindow(class_name, title.c_str(), style, rect.left, rect.top,
-                             rect.right - rect.left, rect.bottom - rect.top, 0, 0,
-                             m_other_instance, nullptr);
+    HWND hwnd =
+        CreateWindow(class_name, title.c_str(), style, rect.left, rect.top, rect.right - rect.left,
+                     rect.bottom - rect.top, 0, 0, m_other_instance, nullptr);
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     UpdateWindow(hwnd);
     return hwnd;
 }
 
 RECT SimDesktop::icon_rect(HWND hwnd) const {
-    user::Window* w = user::window(hwnd);
-    if (w == nullptr || !w->minimized)
-        return RECT{0, 0, 0, 0};
-    int x = 8 + std::max(0, w->icon_slot) * 80 + 16, y = m_height - 64;
-    return RECT{x, y, x + 32, y + 32};
+    std::optional<WindowView> view = query::top_level(hwnd);
+    return view ? view->icon_rect : RECT{0, 0, 0, 0};
+}
+
+RECT SimDesktop::menu_bar_item_rect(HWND hwnd, int index) const {
+    return query::menu_bar_item_rect(hwnd, index);
 }
 
 gdi::Surface SimDesktop::screenshot() const {
@@ -395,36 +395,25 @@ gdi::Surface SimDesktop::screenshot() const {
     for (int y = 0; y < m_height; ++y)
         for (int x = 0; x < m_width; ++x)
             screen.set_pixel(x, y, rgb(kDesktopColour));
+    std::vector<WindowView> shown;
+    for (HWND hwnd : query::top_levels()) {
+        if (std::optional<WindowView> view = query::top_level(hwnd))
+            shown.push_back(std::move(*view));
+    }
     // Icons of minimised windows along the bottom, each with its title below.
-    for (HWND hwnd : user::state().z_order) {
-        user::Window* w = user::window(hwnd);
-        if (w == nullptr || !w->visible || !w->minimized)
+    for (const WindowView& view : shown) {
+        if (view.state() != WindowState::Minimized)
             continue;
-        RECT r = icon_rect(hwnd);
-        user::CursorPicture icon;
-        if (user::icon_picture(w->cls->wc.hIcon, &icon))
-            draw_picture(screen, icon, r.left, r.top);
-        gdi::Surface label(80, 16, gdi::Surface::Format::Rgb);
-        HDC dc = gdi::create_window_dc(&label, POINT{0, 0}, RECT{0, 0, 80, 16});
-        RECT all{0, 0, 80, 16};
-        HBRUSH bg = CreateSolidBrush(kDesktopColour);
-        FillRect(dc, &all, bg);
-        DeleteObject(bg);
-        HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(255, 255, 255));
-        DrawText(dc, w->title.c_str(), -1, &all, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
-        SelectObject(dc, old);
-        gdi::delete_window_dc(dc);
-        blit(screen, label, r.left - 24, r.bottom + 2);
+        const RECT& r = view.icon_rect;
+        if (view.icon)
+            draw_picture(screen, *view.icon, r.left, r.top);
+        blit(screen, icon_title(view.title), r.left - 24, r.bottom + 2);
     }
-    for (HWND hwnd : user::state().z_order) {
-        user::Window* w = user::window(hwnd);
-        if (w == nullptr || !w->visible || w->minimized || !w->surface)
-            continue;
-        blit(screen, *w->surface, w->rect.left, w->rect.top);
+    for (const WindowView& view : shown) {
+        if (view.state() == WindowState::Normal && view.surface != nullptr)
+            blit(screen, *view.surface, view.surface_origin.x, view.surface_origin.y);
     }
-    user::CursorPicture pic;
+    CursorPicture pic;
     if (cursor_on_screen(&pic)) {
         POINT p = input::pointer();
         draw_picture(screen, pic, p.x - pic.hot_x, p.y - pic.hot_y);
@@ -436,8 +425,8 @@ bool SimDesktop::save_screenshot(const std::string& path) const {
     return gdi::write_png(screenshot(), path);
 }
 
-bool SimDesktop::cursor_on_screen(user::CursorPicture* out) const {
-    return user::cursor_picture(GetCursor(), out);
+bool SimDesktop::cursor_on_screen(CursorPicture* out) const {
+    return query::cursor_picture(GetCursor(), out);
 }
 
 }  // namespace platform::sim

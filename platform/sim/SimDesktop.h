@@ -13,14 +13,14 @@
 
 #include "platform/Host.h"
 #include "platform/gdi/Surface.h"
-#include "platform/user/Cursors.h"
 
 namespace platform::sim {
 
 // Thrown out of the program's message loop when the script has nothing left to do while the
 // program still waits for input.
 struct ScriptExhausted : std::runtime_error {
-    ScriptExhausted() : std::runtime_error("the script ended while the program was still running") {}
+    ScriptExhausted()
+        : std::runtime_error("the script ended while the program was still running") {}
 };
 
 // Thrown by FatalAppExit on the simulated desktop, so a test can see the program end.
@@ -40,10 +40,10 @@ struct BoxRecord {
 
 // The kinds of other programs' windows a test can put on the desktop.
 enum class OtherWindow {
-    Plain,     // a window whose client area shows the arrow
-    TextField, // a text field that shows the I-beam
-    Sizable,   // a window with sizing borders, which show the four sizing arrows
-    Busy,      // a window whose client area shows the hourglass
+    Plain,      // a window whose client area shows the arrow
+    TextField,  // a text field that shows the I-beam
+    Sizable,    // a window with sizing borders, which show the four sizing arrows
+    Busy,       // a window whose client area shows the hourglass
 };
 
 class SimDesktop : public Host {
@@ -57,7 +57,7 @@ public:
     int screen_width() const override { return m_width; }
     int screen_height() const override { return m_height; }
     bool shape_block_lockable(int std_index) override;
-    void fill_initial_shape(int std_index, uint8_t* block268) override;
+    ShapeBlock initial_shape(int std_index) override;
     std::optional<std::string> windows_directory() override { return m_windows_directory; }
     std::string module_path() override { return m_module_path; }
     bool timers_available() override { return m_timers_available; }
@@ -67,7 +67,9 @@ public:
     [[noreturn]] void fatal_exit(const std::string& message) override;
 
     // --- Set-up, before the program starts ---------------------------------------------
-    void set_windows_directory(std::optional<std::string> dir) { m_windows_directory = std::move(dir); }
+    void set_windows_directory(std::optional<std::string> dir) {
+        m_windows_directory = std::move(dir);
+    }
     void set_module_path(std::string path) { m_module_path = std::move(path); }
     void set_timers_available(bool available) { m_timers_available = available; }
     void set_shape_block_lockable(int std_index, bool lockable);
@@ -89,7 +91,8 @@ public:
     void double_click(int x, int y);
     void key(int vkey);
     void alt_key(int vkey);
-    // Clicks the open message box's button with this id; false when no box is open.
+    // Clicks the open message box's button with this id; false when no box is open or it has
+    // no such button.
     bool answer_box(int id);
     // Clicks the item of the open popup menu whose text (with its '&') is given.
     bool choose_menu_item(const std::string& text);
@@ -100,12 +103,17 @@ public:
     // --- What the user sees -------------------------------------------------------------
     const std::vector<BoxRecord>& boxes() const { return m_boxes; }
     const BoxRecord* open_box() const;
-    // Where the icon of a minimised top-level window is, in screen coordinates.
+    // Where things are on the screen, as the platform lays them out: the icon of a minimised
+    // top-level window, an item of a window's menu bar (by position), and the point where a
+    // user clicks the open popup menu's item with this text (with its '&', without its
+    // accelerator). Empty, or nothing, where there is no such thing.
     RECT icon_rect(HWND hwnd) const;
+    RECT menu_bar_item_rect(HWND hwnd, int index) const;
+    std::optional<POINT> popup_item_point(const std::string& text) const;
     gdi::Surface screenshot() const;
     bool save_screenshot(const std::string& path) const;
     // The cursor picture on screen now: from the shape block for a standard cursor.
-    bool cursor_on_screen(user::CursorPicture* out) const;
+    bool cursor_on_screen(CursorPicture* out) const;
 
 private:
     struct Step {

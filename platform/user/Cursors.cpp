@@ -16,16 +16,16 @@ namespace platform::user {
 namespace {
 
 // Ids of the standard cursors; the first seven are the ones with shape-table indices.
-constexpr int kStandardIds[kStandardCursorCount] = {32512, 32514, 32513, 32644, 32645,
-                                                    32642, 32643, 32515, 32516, 32640, 32641};
+constexpr int kStandardIds[kStandardCursorCount] = {32512, 32514, 32513, 32644, 32645, 32642,
+                                                    32643, 32515, 32516, 32640, 32641};
 
 struct CursorObject {
     bool standard = false;
-    int std_index = -1;  // 0..10 for standard cursors
+    int std_index = -1;    // 0..10 for standard cursors
     bool created = false;  // made by CreateCursor, so DestroyCursor frees it
     CursorPicture picture;
-    uint8_t block[kShapeBlockSize] = {};
-    uint8_t published[kShapeBlockSize] = {};
+    ShapeBlock block;
+    ShapeBlock published;
     int locks = 0;
 };
 
@@ -49,7 +49,9 @@ CursorObject* object(HANDLE h) {
     return it == state().objects.end() ? nullptr : it->second.get();
 }
 
-uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t read16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t read32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (uint32_t(p[3]) << 24);
 }
@@ -81,8 +83,8 @@ void start_cursors() {
         auto obj = std::make_unique<CursorObject>();
         obj->standard = true;
         obj->std_index = i;
-        host().fill_initial_shape(i, obj->block);
-        std::memcpy(obj->published, obj->block, kShapeBlockSize);
+        obj->block = host().initial_shape(i);
+        obj->published = obj->block;
         HCURSOR h = HandleSpace::the().allocate(HandleKind::Cursor);
         s.standard[i] = h;
         s.objects[h] = std::move(obj);
@@ -124,7 +126,7 @@ void* lock_shape_block(HGLOBAL h) {
     if (!host().shape_block_lockable(obj->std_index))
         return nullptr;
     obj->locks++;
-    return obj->block;
+    return obj->block.bytes();
 }
 
 // Unlocking a block that was never locked does nothing, as callers rely on.
@@ -138,23 +140,14 @@ BOOL unlock_shape_block(HGLOBAL h) {
 
 uint8_t* shape_block(int std_index) {
     CursorObject* obj = object(std_cursor_handle(std_index));
-    return obj ? obj->block : nullptr;
+    return obj ? obj->block.bytes() : nullptr;
 }
 
 bool cursor_picture(HCURSOR hcur, CursorPicture* out) {
     CursorObject* obj = object(hcur);
     if (obj == nullptr)
         return false;
-    if (!obj->standard) {
-        *out = obj->picture;
-        return true;
-    }
-    CURSORSHAPE header;
-    std::memcpy(&header, obj->block, sizeof header);
-    out->hot_x = header.xHotSpot;
-    out->hot_y = header.yHotSpot;
-    std::memcpy(out->and_mask.data(), obj->block + 12, 128);
-    std::memcpy(out->xor_mask.data(), obj->block + 140, 128);
+    *out = obj->standard ? obj->block.picture() : obj->picture;
     return true;
 }
 
@@ -192,9 +185,9 @@ void publish_shape_changes() {
     CursorState& s = state();
     for (int i = 0; i < kStandardCursorCount; ++i) {
         CursorObject* obj = object(s.standard[i]);
-        if (obj == nullptr || std::memcmp(obj->block, obj->published, kShapeBlockSize) == 0)
+        if (obj == nullptr || obj->block == obj->published)
             continue;
-        std::memcpy(obj->published, obj->block, kShapeBlockSize);
+        obj->published = obj->block;
         host().shape_changed(i, obj->block);
     }
 }
@@ -207,11 +200,17 @@ void note_button(int vkey, bool down) {
         state().pressed_since_query[vkey] = true;
 }
 
-bool button_is_down(int vkey) { return vkey >= 0 && vkey < 8 && state().down[vkey]; }
+bool button_is_down(int vkey) {
+    return vkey >= 0 && vkey < 8 && state().down[vkey];
+}
 
-void set_current_cursor_from_screen(HCURSOR hcur) { state().current = hcur; }
+void set_current_cursor_from_screen(HCURSOR hcur) {
+    state().current = hcur;
+}
 
-size_t live_created_cursors() { return state().created; }
+size_t live_created_cursors() {
+    return state().created;
+}
 
 }  // namespace platform::user
 
@@ -267,15 +266,17 @@ HCURSOR WINAPI SetCursor(HCURSOR hcur) {
     return previous;
 }
 
-HCURSOR WINAPI GetCursor() { return state().current; }
+HCURSOR WINAPI GetCursor() {
+    return state().current;
+}
 
 // Non-zero when the button is down now or was pressed since the previous query.
 int16_t WINAPI GetAsyncKeyState(int vkey) {
     if (vkey < 0 || vkey >= 8)
         return 0;
     CursorState& s = state();
-    int16_t result = static_cast<int16_t>((s.down[vkey] ? 0x8000 : 0) |
-                                          (s.pressed_since_query[vkey] ? 1 : 0));
+    int16_t result =
+        static_cast<int16_t>((s.down[vkey] ? 0x8000 : 0) | (s.pressed_since_query[vkey] ? 1 : 0));
     s.pressed_since_query[vkey] = false;
     return result;
 }

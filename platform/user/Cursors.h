@@ -2,26 +2,19 @@
 // the desktop-wide current cursor and the pointer buttons.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
+#include "platform/Host.h"
 #include "platform/win16.h"
 
 namespace platform::user {
 
-constexpr int kShapeBlockSize = 268;
-constexpr int kStandardCursorCount = 11;
-
-// The seven cursors the desktop shows most, in the order the shape tables use.
-enum StdIndex { kArrow, kWait, kIBeam, kSizeWE, kSizeNS, kSizeNWSE, kSizeNESW };
-
-// A 32x32 monochrome picture: AND and XOR masks top row first, 4 bytes a row.
-struct CursorPicture {
-    int hot_x = 0;
-    int hot_y = 0;
-    std::array<uint8_t, 128> and_mask{};
-    std::array<uint8_t, 128> xor_mask{};
-};
+// The standard cursors' indices, the pictures and the shape blocks are the values that the
+// hosts see too (platform/Host.h).
+using platform::CursorPicture;
+using platform::kStandardCursorCount;
+using platform::ShapeBlock;
+using enum platform::StdCursor;
 
 void start_cursors();
 void stop_cursors();

@@ -49,7 +49,9 @@ struct PopupState {
     uint64_t opened_at = 0;
 };
 
-PopupState* popup_state(HWND hwnd) { return static_cast<PopupState*>(control_data(hwnd).get()); }
+PopupState* popup_state(HWND hwnd) {
+    return static_cast<PopupState*>(control_data(hwnd).get());
+}
 
 int popup_item_top(Menu* m, int index) {
     int y = 2;
@@ -77,7 +79,8 @@ bool item_enabled(const MenuItem& item) {
 void choose(HWND hwnd, PopupState* ps, int index) {
     Menu* m = menu(ps->menu);
     ps->done = true;
-    ps->result = (m != nullptr && index >= 0 && item_enabled(m->items[index])) ? m->items[index].id : 0;
+    ps->result =
+        (m != nullptr && index >= 0 && item_enabled(m->items[index])) ? m->items[index].id : 0;
     (void)hwnd;
 }
 
@@ -105,8 +108,8 @@ void paint_popup(HWND hwnd, PopupState* ps) {
         if (lit)
             FillRect(hdc, &row, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         COLORREF ink = !item_enabled(item) ? RGB(128, 128, 128)
-                       : lit                ? RGB(255, 255, 255)
-                                            : RGB(0, 0, 0);
+                       : lit               ? RGB(255, 255, 255)
+                                           : RGB(0, 0, 0);
         SetTextColor(hdc, ink);
         std::string label = item.text;
         std::string accel;
@@ -118,7 +121,8 @@ void paint_popup(HWND hwnd, PopupState* ps) {
         RECT text{16, top, rc.right - 8, top + kPopupItemHeight};
         DrawText(hdc, label.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         if (!accel.empty())
-            DrawText(hdc, accel.c_str(), -1, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            DrawText(hdc, accel.c_str(), -1, &text,
+                     DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     SelectObject(hdc, old_font);
     EndPaint(hwnd, &paint);
@@ -131,69 +135,69 @@ LRESULT CALLBACK PopupMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     Menu* m = menu(ps->menu);
     int x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
     switch (msg) {
-    case WM_PAINT:
-        paint_popup(hwnd, ps);
-        return 0;
-    case WM_MOUSEMOVE: {
-        int index = popup_item_at(m, x, y, ps->width);
-        if (index != ps->highlighted) {
-            ps->highlighted = index;
-            InvalidateRect(hwnd, nullptr, TRUE);
-        }
-        return 0;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN: {
-        int index = popup_item_at(m, x, y, ps->width);
-        if (index < 0) {
-            // Outside the menu: it closes; a second click on the icon that opened it restores.
-            ps->done = true;
-            Window* owner = window(ps->icon_owner);
-            POINT screen{x, y};
-            ClientToScreen(hwnd, &screen);
-            if (owner != nullptr && owner->minimized && window_at(screen) == ps->icon_owner &&
-                host().now_ms() - ps->opened_at <= 500)
-                ps->result = SC_RESTORE;
-        }
-        return 0;
-    }
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP: {
-        int index = popup_item_at(m, x, y, ps->width);
-        if (index >= 0)
-            choose(hwnd, ps, index);
-        return 0;
-    }
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
-        int n = m ? static_cast<int>(m->items.size()) : 0;
-        if (wParam == VK_ESCAPE || (wParam == VK_MENU && msg == WM_SYSKEYDOWN)) {
-            ps->done = true;
-        } else if (wParam == VK_RETURN) {
-            if (ps->highlighted >= 0)
-                choose(hwnd, ps, ps->highlighted);
-        } else if ((wParam == VK_DOWN || wParam == VK_UP) && n > 0) {
-            int step = wParam == VK_DOWN ? 1 : -1;
-            int i = ps->highlighted;
-            for (int tries = 0; tries < n; ++tries) {
-                i = (i + step + n) % n;
-                if (!(m->items[i].flags & MF_SEPARATOR))
-                    break;
+        case WM_PAINT:
+            paint_popup(hwnd, ps);
+            return 0;
+        case WM_MOUSEMOVE: {
+            int index = popup_item_at(m, x, y, ps->width);
+            if (index != ps->highlighted) {
+                ps->highlighted = index;
+                InvalidateRect(hwnd, nullptr, TRUE);
             }
-            ps->highlighted = i;
-            InvalidateRect(hwnd, nullptr, TRUE);
-        } else if (wParam >= 'A' && wParam <= 'Z' && m != nullptr) {
-            int index = find_mnemonic(m, static_cast<char>(wParam));
+            return 0;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN: {
+            int index = popup_item_at(m, x, y, ps->width);
+            if (index < 0) {
+                // Outside the menu: it closes; a second click on the icon that opened it restores.
+                ps->done = true;
+                Window* owner = window(ps->icon_owner);
+                POINT screen{x, y};
+                ClientToScreen(hwnd, &screen);
+                if (owner != nullptr && owner->minimized && window_at(screen) == ps->icon_owner &&
+                    host().now_ms() - ps->opened_at <= 500)
+                    ps->result = SC_RESTORE;
+            }
+            return 0;
+        }
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP: {
+            int index = popup_item_at(m, x, y, ps->width);
             if (index >= 0)
                 choose(hwnd, ps, index);
+            return 0;
         }
-        return 0;
-    }
-    case WM_CHAR:
-    case WM_SYSCHAR:
-        return 0;
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
+            int n = m ? static_cast<int>(m->items.size()) : 0;
+            if (wParam == VK_ESCAPE || (wParam == VK_MENU && msg == WM_SYSKEYDOWN)) {
+                ps->done = true;
+            } else if (wParam == VK_RETURN) {
+                if (ps->highlighted >= 0)
+                    choose(hwnd, ps, ps->highlighted);
+            } else if ((wParam == VK_DOWN || wParam == VK_UP) && n > 0) {
+                int step = wParam == VK_DOWN ? 1 : -1;
+                int i = ps->highlighted;
+                for (int tries = 0; tries < n; ++tries) {
+                    i = (i + step + n) % n;
+                    if (!(m->items[i].flags & MF_SEPARATOR))
+                        break;
+                }
+                ps->highlighted = i;
+                InvalidateRect(hwnd, nullptr, TRUE);
+            } else if (wParam >= 'A' && wParam <= 'Z' && m != nullptr) {
+                int index = find_mnemonic(m, static_cast<char>(wParam));
+                if (index >= 0)
+                    choose(hwnd, ps, index);
+            }
+            return 0;
+        }
+        case WM_CHAR:
+        case WM_SYSCHAR:
+            return 0;
+        default:
+            return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -208,7 +212,24 @@ HMENU popup_menu_of(HWND popup) {
     return ps ? ps->menu : 0;
 }
 
-void register_menu_classes() { register_system_class(kPopupClass, PopupMenuProc, 0, 0, 0); }
+HWND open_popup() {
+    return FindWindow(kPopupClass, nullptr);
+}
+
+RECT popup_item_rect(HWND popup, int index) {
+    Window* w = window(popup);
+    PopupState* ps = w != nullptr && w->cls->name == kPopupClass ? popup_state(popup) : nullptr;
+    Menu* m = ps != nullptr ? menu(ps->menu) : nullptr;
+    if (m == nullptr || index < 0 || index >= static_cast<int>(m->items.size()))
+        return RECT{0, 0, 0, 0};
+    int top = popup_item_top(m, index);
+    int h = (m->items[index].flags & MF_SEPARATOR) ? kPopupSeparatorHeight : kPopupItemHeight;
+    return RECT{0, top, ps->width, top + h};
+}
+
+void register_menu_classes() {
+    register_system_class(kPopupClass, PopupMenuProc, 0, 0, 0);
+}
 
 HMENU create_menu() {
     HMENU h = HandleSpace::the().allocate(HandleKind::Menu);
@@ -222,8 +243,8 @@ Menu* menu(HMENU hmenu) {
 }
 
 HMENU load_menu(HINSTANCE hinst, const std::string& name, UINT id, bool by_id) {
-    const ResourceEntry* entry = kernel::find_entry(
-        hinst, by_id ? MAKEINTRESOURCE(id) : name.c_str(), kRtMenu);
+    const ResourceEntry* entry =
+        kernel::find_entry(hinst, by_id ? MAKEINTRESOURCE(id) : name.c_str(), kRtMenu);
     if (entry == nullptr)
         return 0;
     const auto* tmpl = static_cast<const MenuTemplate*>(entry->data);
@@ -369,27 +390,28 @@ void open_system_menu(Window* w) {
     for (MenuItem& item : m->items) {
         bool enabled = true;
         switch (item.id) {
-        case SC_RESTORE:
-            enabled = w->minimized;
-            break;
-        case SC_MINIMIZE:
-            enabled = !w->minimized && (w->style & WS_MINIMIZEBOX);
-            break;
-        case SC_MAXIMIZE:
-            enabled = (w->style & WS_MAXIMIZEBOX) != 0;
-            break;
-        case SC_SIZE:
-            enabled = !w->minimized && (w->style & WS_THICKFRAME);
-            break;
-        default:
-            continue;
+            case SC_RESTORE:
+                enabled = w->minimized;
+                break;
+            case SC_MINIMIZE:
+                enabled = !w->minimized && (w->style & WS_MINIMIZEBOX);
+                break;
+            case SC_MAXIMIZE:
+                enabled = (w->style & WS_MAXIMIZEBOX) != 0;
+                break;
+            case SC_SIZE:
+                enabled = !w->minimized && (w->style & WS_THICKFRAME);
+                break;
+            default:
+                continue;
         }
         item.flags = enabled ? (item.flags & ~MF_GRAYED) : (item.flags | MF_GRAYED);
     }
     int x, y;
     if (w->minimized) {
-        x = 8 + std::max(0, w->icon_slot) * 80 + 16;
-        y = host().screen_height() - 64 - (popup_item_top(m, static_cast<int>(m->items.size())) + 4);
+        RECT icon = icon_rect_on_screen(w);
+        x = icon.left;
+        y = icon.top - (popup_item_top(m, static_cast<int>(m->items.size())) + 4);
     } else {
         x = w->rect.left + frame_width(w);
         y = w->rect.top + frame_width(w) + caption_height(w);

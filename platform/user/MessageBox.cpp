@@ -35,22 +35,24 @@ struct BoxState {
     RECT text_rect{};
 };
 
-BoxState* box_state(HWND hwnd) { return static_cast<BoxState*>(control_data(hwnd).get()); }
+BoxState* box_state(HWND hwnd) {
+    return static_cast<BoxState*>(control_data(hwnd).get());
+}
 
 std::vector<BoxButton> buttons_for(UINT style) {
     switch (style & 0x000F) {
-    case MB_OKCANCEL:
-        return {{IDOK, "OK", {}}, {IDCANCEL, "Cancel", {}}};
-    case MB_ABORTRETRYIGNORE:
-        return {{IDABORT, "&Abort", {}}, {IDRETRY, "&Retry", {}}, {IDIGNORE, "&Ignore", {}}};
-    case MB_YESNOCANCEL:
-        return {{IDYES, "&Yes", {}}, {IDNO, "&No", {}}, {IDCANCEL, "Cancel", {}}};
-    case MB_YESNO:
-        return {{IDYES, "&Yes", {}}, {IDNO, "&No", {}}};
-    case MB_RETRYCANCEL:
-        return {{IDRETRY, "&Retry", {}}, {IDCANCEL, "Cancel", {}}};
-    default:
-        return {{IDOK, "OK", {}}};
+        case MB_OKCANCEL:
+            return {{IDOK, "OK", {}}, {IDCANCEL, "Cancel", {}}};
+        case MB_ABORTRETRYIGNORE:
+            return {{IDABORT, "&Abort", {}}, {IDRETRY, "&Retry", {}}, {IDIGNORE, "&Ignore", {}}};
+        case MB_YESNOCANCEL:
+            return {{IDYES, "&Yes", {}}, {IDNO, "&No", {}}, {IDCANCEL, "Cancel", {}}};
+        case MB_YESNO:
+            return {{IDYES, "&Yes", {}}, {IDNO, "&No", {}}};
+        case MB_RETRYCANCEL:
+            return {{IDRETRY, "&Retry", {}}, {IDCANCEL, "Cancel", {}}};
+        default:
+            return {{IDOK, "OK", {}}};
     }
 }
 
@@ -82,14 +84,16 @@ void draw_icon(HDC hdc, UINT style, int x, int y) {
     UINT icon = style & 0x00F0;
     if (icon == 0)
         return;
-    COLORREF fill_colour = icon == MB_ICONHAND ? RGB(255, 0, 0)
+    COLORREF fill_colour = icon == MB_ICONHAND          ? RGB(255, 0, 0)
                            : icon == MB_ICONEXCLAMATION ? RGB(255, 255, 0)
                                                         : RGB(255, 255, 255);
     disc(hdc, x + 16, y + 16, 15, fill_colour);
-    const char* glyph = icon == MB_ICONHAND ? "STOP" : icon == MB_ICONQUESTION ? "?"
-                        : icon == MB_ICONEXCLAMATION ? "!" : "i";
-    HFONT font = CreateFont(icon == MB_ICONHAND ? 11 : 22, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0,
-                            0, "MS Sans Serif");
+    const char* glyph = icon == MB_ICONHAND          ? "STOP"
+                        : icon == MB_ICONQUESTION    ? "?"
+                        : icon == MB_ICONEXCLAMATION ? "!"
+                                                     : "i";
+    HFONT font = CreateFont(icon == MB_ICONHAND ? 11 : 22, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0,
+                            "MS Sans Serif");
     HGDIOBJ old = SelectObject(hdc, font);
     SetBkMode(hdc, TRANSPARENT);
     SetTextColor(hdc, icon == MB_ICONHAND ? RGB(255, 255, 255) : RGB(0, 0, 0));
@@ -162,61 +166,73 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProc(hwnd, msg, wParam, lParam);
     int x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
     switch (msg) {
-    case WM_PAINT:
-        paint_box(hwnd, bs);
-        return 0;
-    case WM_LBUTTONDOWN: {
-        int i = button_at(bs, x, y);
-        if (i >= 0) {
-            bs->pressed = i;
-            bs->focused = i;
-            SetCapture(hwnd);
-            InvalidateRect(hwnd, nullptr, TRUE);
-        }
-        return 0;
-    }
-    case WM_LBUTTONUP: {
-        int i = button_at(bs, x, y);
-        int pressed = bs->pressed;
-        bs->pressed = -1;
-        ReleaseCapture();
-        InvalidateRect(hwnd, nullptr, TRUE);
-        if (i >= 0 && i == pressed)
-            finish(bs, bs->buttons[i].id);
-        return 0;
-    }
-    case WM_KEYDOWN: {
-        int n = static_cast<int>(bs->buttons.size());
-        if (wParam == VK_RETURN || wParam == VK_SPACE)
-            finish(bs, bs->buttons[bs->focused].id);
-        else if (wParam == VK_ESCAPE)
-            finish(bs, escape_result(bs));
-        else if (wParam == VK_TAB || wParam == VK_RIGHT || wParam == VK_DOWN) {
-            bs->focused = (bs->focused + 1) % n;
-            InvalidateRect(hwnd, nullptr, TRUE);
-        } else if (wParam == VK_LEFT || wParam == VK_UP) {
-            bs->focused = (bs->focused + n - 1) % n;
-            InvalidateRect(hwnd, nullptr, TRUE);
-        }
-        return 0;
-    }
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) {
-            finish(bs, escape_result(bs));
+        case WM_PAINT:
+            paint_box(hwnd, bs);
+            return 0;
+        case WM_LBUTTONDOWN: {
+            int i = button_at(bs, x, y);
+            if (i >= 0) {
+                bs->pressed = i;
+                bs->focused = i;
+                SetCapture(hwnd);
+                InvalidateRect(hwnd, nullptr, TRUE);
+            }
             return 0;
         }
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_CLOSE:
-        finish(bs, escape_result(bs));
-        return 0;
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+        case WM_LBUTTONUP: {
+            int i = button_at(bs, x, y);
+            int pressed = bs->pressed;
+            bs->pressed = -1;
+            ReleaseCapture();
+            InvalidateRect(hwnd, nullptr, TRUE);
+            if (i >= 0 && i == pressed)
+                finish(bs, bs->buttons[i].id);
+            return 0;
+        }
+        case WM_KEYDOWN: {
+            int n = static_cast<int>(bs->buttons.size());
+            if (wParam == VK_RETURN || wParam == VK_SPACE)
+                finish(bs, bs->buttons[bs->focused].id);
+            else if (wParam == VK_ESCAPE)
+                finish(bs, escape_result(bs));
+            else if (wParam == VK_TAB || wParam == VK_RIGHT || wParam == VK_DOWN) {
+                bs->focused = (bs->focused + 1) % n;
+                InvalidateRect(hwnd, nullptr, TRUE);
+            } else if (wParam == VK_LEFT || wParam == VK_UP) {
+                bs->focused = (bs->focused + n - 1) % n;
+                InvalidateRect(hwnd, nullptr, TRUE);
+            }
+            return 0;
+        }
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) {
+                finish(bs, escape_result(bs));
+                return 0;
+            }
+            return DefWindowProc(hwnd, msg, wParam, lParam);
+        case WM_CLOSE:
+            finish(bs, escape_result(bs));
+            return 0;
+        default:
+            return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 
 }  // namespace
 
-void register_box_classes() { register_system_class(kBoxClass, BoxProc, 0, 0, 0); }
+void register_box_classes() {
+    register_system_class(kBoxClass, BoxProc, 0, 0, 0);
+}
+
+RECT box_button_rect(HWND box, int id) {
+    Window* w = window(box);
+    BoxState* bs = w != nullptr && w->cls->name == kBoxClass ? box_state(box) : nullptr;
+    for (size_t i = 0; bs != nullptr && i < bs->buttons.size(); ++i) {
+        if (bs->buttons[i].id == id)
+            return bs->buttons[i].rect;
+    }
+    return RECT{0, 0, 0, 0};
+}
 
 }  // namespace platform::user
 
@@ -235,7 +251,8 @@ int WINAPI MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT f
     HGDIOBJ old_font = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
     int max_text = host().screen_width() * 5 / 8;
     RECT measure{0, 0, max_text, 0};
-    DrawText(hdc, bs->text.c_str(), -1, &measure, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    DrawText(hdc, bs->text.c_str(), -1, &measure,
+             DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
     SelectObject(hdc, old_font);
     DeleteDC(hdc);
     int text_w = measure.right - measure.left, text_h = measure.bottom - measure.top;

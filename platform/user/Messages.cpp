@@ -154,8 +154,9 @@ HWND window_at(POINT screen) {
         if (top->minimized) {
             if (host().draws_own_frames() || top->icon_slot < 0)
                 continue;
-            int x = 8 + top->icon_slot * 80 + 16, y = host().screen_height() - 64;
-            if (screen.x >= x && screen.x < x + 32 && screen.y >= y && screen.y < y + 32)
+            RECT icon = icon_rect_on_screen(top);
+            if (screen.x >= icon.left && screen.x < icon.right && screen.y >= icon.top &&
+                screen.y < icon.bottom)
                 return top->hwnd;
             continue;
         }
@@ -322,9 +323,29 @@ void restore_requested(HWND hwnd) {
             post_input(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
 }
 
-void screen_cursor_changed(HCURSOR hcur) { user::set_current_cursor_from_screen(hcur); }
+void button_sampled(int vkey, bool down) {
+    user::note_button(vkey, down);
+}
 
-POINT pointer() { return state().pointer; }
+void window_moved(HWND hwnd, POINT surface_origin) {
+    Window* w = window(hwnd);
+    if (w == nullptr || w->parent != 0)
+        return;
+    POINT now = surface_origin_on_screen(w);
+    int dx = surface_origin.x - now.x, dy = surface_origin.y - now.y;
+    w->rect.left += dx;
+    w->rect.right += dx;
+    w->rect.top += dy;
+    w->rect.bottom += dy;
+}
+
+void screen_cursor_changed(HCURSOR hcur) {
+    user::set_current_cursor_from_screen(hcur);
+}
+
+POINT pointer() {
+    return state().pointer;
+}
 
 }  // namespace platform::input
 
@@ -434,16 +455,17 @@ UINT WINAPI SetTimer(HWND hwnd, UINT idTimer, UINT uTimeout, TIMERPROC tmprc) {
 
 BOOL WINAPI KillTimer(HWND hwnd, UINT idTimer) {
     auto& timers = state().timers;
-    auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) {
-        return t.hwnd == hwnd && t.id == idTimer;
-    });
+    auto it = std::find_if(timers.begin(), timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == idTimer; });
     if (it == timers.end())
         return FALSE;
     timers.erase(it);
     return TRUE;
 }
 
-DWORD WINAPI GetTickCount() { return static_cast<DWORD>(host().now_ms()); }
+DWORD WINAPI GetTickCount() {
+    return static_cast<DWORD>(host().now_ms());
+}
 
 void WINAPI GetCursorPos(POINT* lppt) {
     if (lppt != nullptr)

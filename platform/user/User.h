@@ -69,7 +69,7 @@ struct Window {
     // A stand-in for another process's window that FindWindow found through the host.
     bool foreign = false;
 
-    std::vector<uint8_t> extra;           // cbWndExtra bytes
+    std::vector<uint8_t> extra;          // cbWndExtra bytes
     std::shared_ptr<void> control_data;  // what a built-in control keeps
 };
 
@@ -122,6 +122,11 @@ POINT window_origin_in_surface(const Window* w);
 POINT client_origin_in_surface(const Window* w);
 POINT client_origin_on_screen(const Window* w);
 RECT window_rect_on_screen(const Window* w);
+// Where a top-level window's surface has its top-left pixel on the screen.
+POINT surface_origin_on_screen(const Window* w);
+// Where a minimised top-level window's icon lies on a desktop whose icons the platform
+// places: in a row along the bottom of the screen, in the order the icons came.
+RECT icon_rect_on_screen(const Window* w);
 // The part of the screen the window shows, clipped by its ancestors; empty when hidden.
 bool visible_on_screen(const Window* w);
 
@@ -151,6 +156,8 @@ HMENU ensure_system_menu(Window* w);
 UINT track_popup_menu(HMENU hmenu, int x, int y, HWND owner);
 void open_system_menu(Window* w);
 HMENU popup_menu_of(HWND popup);
+HWND open_popup();
+RECT popup_item_rect(HWND popup, int index);  // client coordinates
 int menu_item_at(Window* w, POINT screen);
 RECT menu_item_rect(Window* w, int index);  // window coordinates
 void draw_menu_bar(Window* w, HDC hdc_window);
@@ -159,6 +166,10 @@ int find_mnemonic(Menu* m, char key);
 // Hit testing.
 HWND window_at(POINT screen);
 LRESULT default_hit_test(Window* w, POINT screen);
+
+// A message box's push button that answers with this id, in client coordinates; empty when
+// the box has none.
+RECT box_button_rect(HWND box, int id);
 
 // Modal loops: runs messages until *done; a quit message ends it and is posted again.
 void run_modal_loop(HWND modal, const bool* done);

@@ -143,6 +143,19 @@ POINT client_origin_on_screen(const Window* w) {
     return POINT{r.left + rc.left, r.top + rc.top};
 }
 
+POINT surface_origin_on_screen(const Window* w) {
+    POINT in_surface = window_origin_in_surface(w);
+    return POINT{w->rect.left - in_surface.x, w->rect.top - in_surface.y};
+}
+
+RECT icon_rect_on_screen(const Window* w) {
+    constexpr int kIconSize = 32;
+    constexpr int kIconSpacing = 80;  // an icon and its title below it
+    int x = std::max(0, w->icon_slot) * kIconSpacing + (kIconSpacing - kIconSize) / 2;
+    int y = host().screen_height() - 2 * kIconSize;
+    return RECT{x, y, x + kIconSize, y + kIconSize};
+}
+
 bool visible_on_screen(const Window* w) {
     for (; w != nullptr; w = window(w->parent)) {
         if (!w->visible || w->destroying)
@@ -320,7 +333,8 @@ HWND WINAPI CreateWindow(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwSt
             y = 30 + 24 * (s.cascade % 6);
             s.cascade++;
         }
-        if (nWidth == CW_USEDEFAULT || static_cast<int16_t>(nWidth) == static_cast<int16_t>(0x8000)) {
+        if (nWidth == CW_USEDEFAULT ||
+            static_cast<int16_t>(nWidth) == static_cast<int16_t>(0x8000)) {
             nWidth = host().screen_width() * 3 / 4;
             nHeight = host().screen_height() * 3 / 4;
         }
@@ -340,8 +354,18 @@ HWND WINAPI CreateWindow(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwSt
         host().window_created(hwnd);
     }
 
-    CREATESTRUCT cs{lpvParam, hinst, hmenu, hwndParent, nHeight, nWidth, y, x,
-                    static_cast<LONG>(dwStyle), lpszWindowName, lpszClassName, 0};
+    CREATESTRUCT cs{lpvParam,
+                    hinst,
+                    hmenu,
+                    hwndParent,
+                    nHeight,
+                    nWidth,
+                    y,
+                    x,
+                    static_cast<LONG>(dwStyle),
+                    lpszWindowName,
+                    lpszClassName,
+                    0};
     if (send(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == 0 && window(hwnd)) {
         DestroyWindow(hwnd);
         return 0;
@@ -461,22 +485,22 @@ BOOL WINAPI ShowWindow(HWND hwnd, int nCmdShow) {
     }
     if (w->parent == 0) {
         switch (nCmdShow) {
-        case SW_SHOWMINIMIZED:
-        case SW_MINIMIZE:
-        case SW_SHOWMINNOACTIVE:
-            if (!w->minimized)
-                minimize(w);
-            else if (!was_visible)
-                w->icon_slot = w->icon_slot < 0 ? free_icon_slot() : w->icon_slot;
-            break;
-        case SW_SHOWNORMAL:
-        case SW_RESTORE:
-        case SW_SHOWMAXIMIZED:
-            if (w->minimized)
-                restore(w);
-            break;
-        default:
-            break;
+            case SW_SHOWMINIMIZED:
+            case SW_MINIMIZE:
+            case SW_SHOWMINNOACTIVE:
+                if (!w->minimized)
+                    minimize(w);
+                else if (!was_visible)
+                    w->icon_slot = w->icon_slot < 0 ? free_icon_slot() : w->icon_slot;
+                break;
+            case SW_SHOWNORMAL:
+            case SW_RESTORE:
+            case SW_SHOWMAXIMIZED:
+                if (w->minimized)
+                    restore(w);
+                break;
+            default:
+                break;
         }
         if (nCmdShow == SW_SHOWNORMAL || nCmdShow == SW_SHOW || nCmdShow == SW_RESTORE ||
             nCmdShow == SW_SHOWMINIMIZED || nCmdShow == SW_SHOWMAXIMIZED)
@@ -486,7 +510,9 @@ BOOL WINAPI ShowWindow(HWND hwnd, int nCmdShow) {
     return was_visible;
 }
 
-BOOL WINAPI IsWindow(HWND hwnd) { return window(hwnd) != nullptr; }
+BOOL WINAPI IsWindow(HWND hwnd) {
+    return window(hwnd) != nullptr;
+}
 
 BOOL WINAPI IsWindowVisible(HWND hwnd) {
     Window* w = window(hwnd);
@@ -576,7 +602,9 @@ HWND WINAPI SetActiveWindow(HWND hwnd) {
     return previous;
 }
 
-HWND WINAPI GetActiveWindow() { return state().active; }
+HWND WINAPI GetActiveWindow() {
+    return state().active;
+}
 
 HWND WINAPI GetParent(HWND hwnd) {
     Window* w = window(hwnd);
@@ -637,8 +665,8 @@ void WINAPI SetWindowText(HWND hwnd, LPCSTR lpsz) {
 }
 
 int WINAPI GetWindowText(HWND hwnd, LPSTR lpsz, int cbMax) {
-    return static_cast<int>(send(hwnd, WM_GETTEXT, static_cast<WPARAM>(cbMax),
-                                 reinterpret_cast<LPARAM>(lpsz)));
+    return static_cast<int>(
+        send(hwnd, WM_GETTEXT, static_cast<WPARAM>(cbMax), reinterpret_cast<LPARAM>(lpsz)));
 }
 
 LONG WINAPI GetWindowLong(HWND hwnd, int nOffset) {
@@ -702,7 +730,9 @@ HWND WINAPI SetFocus(HWND hwnd) {
     return previous;
 }
 
-HWND WINAPI GetFocus() { return state().focus; }
+HWND WINAPI GetFocus() {
+    return state().focus;
+}
 
 HWND WINAPI SetCapture(HWND hwnd) {
     HWND previous = state().capture;
@@ -710,9 +740,13 @@ HWND WINAPI SetCapture(HWND hwnd) {
     return previous;
 }
 
-void WINAPI ReleaseCapture() { state().capture = 0; }
+void WINAPI ReleaseCapture() {
+    state().capture = 0;
+}
 
-HWND WINAPI GetCapture() { return state().capture; }
+HWND WINAPI GetCapture() {
+    return state().capture;
+}
 
 void platform::user::start_user() {
     stop_user();

@@ -3,9 +3,6 @@
 #include "platform/x11/CursorInk.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "platform/win16.h"
 
 namespace platform::x11 {
 
@@ -14,18 +11,6 @@ namespace {
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 constexpr uint32_t kTransparent = 0x00000000u;
-
-bool bit_at(const uint8_t* mask, int x, int y) {
-    return (mask[y * 4 + x / 8] >> (7 - x % 8)) & 1;
-}
-
-void set_bit(uint8_t* mask, int x, int y, bool on) {
-    uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-    if (on)
-        mask[y * 4 + x / 8] |= bit;
-    else
-        mask[y * 4 + x / 8] &= static_cast<uint8_t>(~bit);
-}
 
 // The average of the source pixels that one target pixel covers, channel by channel.
 uint32_t average(const ArgbImage& image, int x0, int y0, int x1, int y1) {
@@ -62,12 +47,12 @@ CursorPixels pixels_from_masks(const uint8_t* and_mask, const uint8_t* xor_mask)
     for (int y = 0; y < kCursorSize; ++y) {
         for (int x = 0; x < kCursorSize; ++x)
             pixels[static_cast<size_t>(y * kCursorSize + x)] =
-                ink(bit_at(and_mask, x, y), bit_at(xor_mask, x, y), x, y);
+                ink(mask_bit(and_mask, x, y), mask_bit(xor_mask, x, y), x, y);
     }
     return pixels;
 }
 
-void block_from_image(const ArgbImage& image, uint8_t* block) {
+ShapeBlock block_from_image(const ArgbImage& image) {
     int width = std::max(0, image.width), height = std::max(0, image.height);
     // Scaled so that the larger side fits in 32 pixels; smaller pictures keep their size.
     int target_w = width, target_h = height;
@@ -79,23 +64,12 @@ void block_from_image(const ArgbImage& image, uint8_t* block) {
         target_h = std::min(target_h, kCursorSize);
     }
 
-    CURSORSHAPE header{};
     int hot_x = target_w > 0 ? image.hot_x * target_w / std::max(1, width) : 0;
     int hot_y = target_h > 0 ? image.hot_y * target_h / std::max(1, height) : 0;
-    header.xHotSpot = static_cast<int16_t>(std::clamp(hot_x, 0, kCursorSize - 1));
-    header.yHotSpot = static_cast<int16_t>(std::clamp(hot_y, 0, kCursorSize - 1));
-    header.cx = kCursorSize;
-    header.cy = kCursorSize;
-    header.cbWidth = kCursorSize / 8;
-    header.Planes = 1;
-    header.BitsPixel = 1;
-    std::memcpy(block, &header, sizeof header);
-    uint8_t* and_mask = block + 12;
-    uint8_t* xor_mask = block + 140;
-    std::memset(and_mask, 0xFF, 128);
-    std::memset(xor_mask, 0x00, 128);
+    ShapeBlock block = ShapeBlock::blank(std::clamp(hot_x, 0, kCursorSize - 1),
+                                         std::clamp(hot_y, 0, kCursorSize - 1));
     if (image.pixels == nullptr)
-        return;
+        return block;
 
     for (int y = 0; y < target_h; ++y) {
         int y0 = y * height / target_h, y1 = std::max(y0 + 1, (y + 1) * height / target_h);
@@ -110,10 +84,11 @@ void block_from_image(const ArgbImage& image, uint8_t* block) {
             uint32_t g = ((p >> 8) & 0xFF) * 255 / alpha;
             uint32_t b = (p & 0xFF) * 255 / alpha;
             bool light = (299 * r + 587 * g + 114 * b) >= 128 * 1000;
-            set_bit(and_mask, x, y, false);
-            set_bit(xor_mask, x, y, light);
+            set_mask_bit(block.and_mask.data(), x, y, false);
+            set_mask_bit(block.xor_mask.data(), x, y, light);
         }
     }
+    return block;
 }
 
 }  // namespace platform::x11

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/Host.h"
+
 namespace platform::x11 {
 
 constexpr int kCursorSize = 32;
@@ -31,10 +33,10 @@ struct ArgbImage {
     const uint32_t* pixels = nullptr;
 };
 
-// Draws a picture into a 268-byte shape block as a 32x32 monochrome cursor: pictures larger
-// than 32 pixels are scaled down (averaging the pixels each target pixel covers) and placed
-// at the top left; a pixel at least half opaque becomes white when its colour is light and
-// black when it is dark; the rest is transparent. The header says 32x32, one plane, one bit.
-void block_from_image(const ArgbImage& image, uint8_t* block268);
+// A picture drawn into a shape block as a 32x32 monochrome cursor: pictures larger than 32
+// pixels are scaled down (averaging the pixels each target pixel covers) and placed at the
+// top left; a pixel at least half opaque becomes white when its colour is light and black
+// when it is dark; the rest is transparent.
+ShapeBlock block_from_image(const ArgbImage& image);
 
 }  // namespace platform::x11

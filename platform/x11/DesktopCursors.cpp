@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/win16.h"
 #include "platform/x11/CursorInk.h"
+#include "platform/x11/PixelImage.h"
 
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
@@ -24,42 +24,9 @@ namespace {
 // Beyond this many distinct pictures the cache starts over; the catalogue has far fewer.
 constexpr size_t kMaxCachedPictures = 1024;
 
-int host_byte_order() {
-    const uint16_t probe = 1;
-    return *reinterpret_cast<const uint8_t*>(&probe) == 1 ? LSBFirst : MSBFirst;
-}
-
-// An image header over pixels that we own, in this machine's byte order; Xlib converts it to
-// the server's on the way out.
-XImage argb_image(uint32_t* pixels, int width, int height) {
-    XImage image{};
-    image.width = width;
-    image.height = height;
-    image.format = ZPixmap;
-    image.data = reinterpret_cast<char*>(pixels);
-    image.byte_order = host_byte_order();
-    image.bitmap_unit = 32;
-    image.bitmap_bit_order = host_byte_order();
-    image.bitmap_pad = 32;
-    image.depth = 32;
-    image.bytes_per_line = width * 4;
-    image.bits_per_pixel = 32;
-    image.red_mask = 0x00FF0000;
-    image.green_mask = 0x0000FF00;
-    image.blue_mask = 0x000000FF;
-    XInitImage(&image);
-    return image;
-}
-
-bool mask_bit(const uint8_t* mask, int x, int y) {
-    return (mask[y * 4 + x / 8] >> (7 - x % 8)) & 1;
-}
-
-std::pair<int, int> hot_spot(const uint8_t* block) {
-    CURSORSHAPE header;
-    std::memcpy(&header, block, sizeof header);
-    return {std::clamp<int>(header.xHotSpot, 0, kCursorSize - 1),
-            std::clamp<int>(header.yHotSpot, 0, kCursorSize - 1)};
+std::pair<int, int> hot_spot(const ShapeBlock& block) {
+    return {std::clamp<int>(block.header.xHotSpot, 0, kCursorSize - 1),
+            std::clamp<int>(block.header.yHotSpot, 0, kCursorSize - 1)};
 }
 
 // A picture drawn `scale` times as large, each pixel a square of pixels.
@@ -134,25 +101,26 @@ DesktopCursors::~DesktopCursors() {
         XFreeGC(dpy, static_cast<GC>(m_picture_gc));
 }
 
-void DesktopCursors::capture(int std_index, uint8_t* block) {
+ShapeBlock DesktopCursors::capture(int std_index) {
     if (std_index < 0 || std_index >= kNamedCursorCount)
-        return;
-    if (!load_theme_block(std_index, block) && !load_font_block(std_index, block))
-        block_from_image(ArgbImage{}, block);
-    std::memcpy(m_captured[std_index].data(), block, 268);
+        return ShapeBlock{};
+    ShapeBlock block;
+    if (!load_theme_block(std_index, &block) && !load_font_block(std_index, &block))
+        block = block_from_image(ArgbImage{});
+    m_captured[std_index] = block;
     m_has_captured[std_index] = true;
+    return block;
 }
 
-bool DesktopCursors::load_theme_block(int std_index, uint8_t* block) {
+bool DesktopCursors::load_theme_block(int std_index, ShapeBlock* block) {
     const char* theme = m_theme.empty() ? nullptr : m_theme.c_str();
     for (const char* name : cursor_names(std_index)) {
         XcursorImage* image = XcursorLibraryLoadImage(name, theme, m_size);
         if (image == nullptr)
             continue;
-        block_from_image(
+        *block = block_from_image(
             ArgbImage{static_cast<int>(image->width), static_cast<int>(image->height),
-                      static_cast<int>(image->xhot), static_cast<int>(image->yhot), image->pixels},
-            block);
+                      static_cast<int>(image->xhot), static_cast<int>(image->yhot), image->pixels});
         XcursorImageDestroy(image);
         return true;
     }
@@ -161,7 +129,7 @@ bool DesktopCursors::load_theme_block(int std_index, uint8_t* block) {
 
 // Without a theme the desktop shows the core cursor font's glyphs: draw the glyph and its
 // mask into bitmaps and read them back, black on white as the server shows them.
-bool DesktopCursors::load_font_block(int std_index, uint8_t* block) {
+bool DesktopCursors::load_font_block(int std_index, ShapeBlock* block) {
     if (!m_connection.alive())
         return false;
     int shape = -1;
@@ -213,7 +181,7 @@ bool DesktopCursors::load_font_block(int std_index, uint8_t* block) {
                     XGetPixel(planes[0], x, y) != 0 ? 0xFF000000u : 0xFFFFFFFFu;
             }
         }
-        block_from_image(ArgbImage{width, height, -left, ascent, pixels.data()}, block);
+        *block = block_from_image(ArgbImage{width, height, -left, ascent, pixels.data()});
     }
     for (XImage* plane : planes) {
         if (plane != nullptr)
@@ -225,7 +193,7 @@ bool DesktopCursors::load_font_block(int std_index, uint8_t* block) {
     return drawn;
 }
 
-std::pair<int, int> DesktopCursors::scaled_hot_spot(const uint8_t* block) const {
+std::pair<int, int> DesktopCursors::scaled_hot_spot(const ShapeBlock& block) const {
     auto [x, y] = hot_spot(block);
     return {x * m_scale, y * m_scale};
 }
@@ -250,7 +218,7 @@ XId DesktopCursors::picture_for(const uint8_t* and_mask, const uint8_t* xor_mask
                                   static_cast<unsigned>(side), 32);
     if (m_picture_gc == nullptr)
         m_picture_gc = XCreateGC(dpy, pixmap, 0, nullptr);
-    XImage image = argb_image(pixels.data(), side, side);
+    XImage image = pixel_image(pixels.data(), side, side, side, 32);
     XPutImage(dpy, pixmap, static_cast<GC>(m_picture_gc), &image, 0, 0, 0, 0,
               static_cast<unsigned>(side), static_cast<unsigned>(side));
     Picture picture = XRenderCreatePicture(
@@ -406,10 +374,11 @@ bool DesktopCursors::override_device_cursor(int std_index, const char* name,
     m_device_cursors.push_back(DeviceCursor{target, device, std_index, atom});
     save_device_cursors();
     m_stats.device_overrides++;
-    const uint8_t* block = m_shown[std_index].data();
+    const ShapeBlock& block = m_shown[std_index];
     auto [hot_x, hot_y] = scaled_hot_spot(block);
-    Cursor cursor = XRenderCreateCursor(dpy, picture_for(block + 12, block + 140),
-                                        static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y));
+    Cursor cursor =
+        XRenderCreateCursor(dpy, picture_for(block.and_mask.data(), block.xor_mask.data()),
+                            static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y));
     XFixesSetCursorName(dpy, cursor, name);
     note_own_change(atom);
     XIDefineCursor(dpy, device, target, cursor);
@@ -417,22 +386,22 @@ bool DesktopCursors::override_device_cursor(int std_index, const char* name,
     return true;
 }
 
-void DesktopCursors::push(int std_index, const uint8_t* block) {
+void DesktopCursors::push(int std_index, const ShapeBlock& block) {
     if (!m_connection.alive() || !m_can_replace || std_index < 0 || std_index >= kNamedCursorCount)
         return;
     m_stats.pushes++;
-    if (m_has_captured[std_index] && std::memcmp(block, m_captured[std_index].data(), 268) == 0) {
+    if (m_has_captured[std_index] && block == m_captured[std_index]) {
         restore(std_index);
         return;
     }
-    std::memcpy(m_shown[std_index].data(), block, 268);
+    m_shown[std_index] = block;
     m_replaced[std_index] = true;
     // A cursor that keeps an earlier frame is not ours any more.
     for (KnownSerial& known : m_known_serials) {
         if (known.std_index == std_index)
             known = KnownSerial{};
     }
-    XId picture = picture_for(block + 12, block + 140);
+    XId picture = picture_for(block.and_mask.data(), block.xor_mask.data());
     for (const char* name : m_live_names[std_index])
         push_name(std_index, name, picture);
 }
@@ -441,7 +410,7 @@ void DesktopCursors::push(int std_index, const uint8_t* block) {
 // freed at once, the windows that show it keep it alive.
 void DesktopCursors::push_name(int std_index, const char* name, XId picture) {
     Display* dpy = m_connection.display();
-    auto [hot_x, hot_y] = scaled_hot_spot(m_shown[std_index].data());
+    auto [hot_x, hot_y] = scaled_hot_spot(m_shown[std_index]);
     Cursor cursor = XRenderCreateCursor(dpy, picture, static_cast<unsigned>(hot_x),
                                         static_cast<unsigned>(hot_y));
     XFixesSetCursorName(dpy, cursor, name);
@@ -486,9 +455,10 @@ bool DesktopCursors::screen_shows_ours(int std_index, unsigned long* serial) {
     if (image == nullptr)
         return false;
     *serial = image->cursor_serial;
-    const uint8_t* block = m_shown[std_index].data();
+    const ShapeBlock& block = m_shown[std_index];
     auto [hot_x, hot_y] = scaled_hot_spot(block);
-    std::vector<uint32_t> pixels = scaled_pixels(block + 12, block + 140, m_scale);
+    std::vector<uint32_t> pixels =
+        scaled_pixels(block.and_mask.data(), block.xor_mask.data(), m_scale);
     int side = kCursorSize * m_scale;
     bool same = image->width == side && image->height == side && image->xhot == hot_x &&
                 image->yhot == hot_y;
@@ -539,7 +509,7 @@ int DesktopCursors::follow_screen(XId name_atom, unsigned long cursor_serial,
     note_serial(std_index, cursor_serial);
     m_stats.catch_ups++;
     push_name(std_index, name,
-              picture_for(m_shown[std_index].data() + 12, m_shown[std_index].data() + 140));
+              picture_for(m_shown[std_index].and_mask.data(), m_shown[std_index].xor_mask.data()));
     // Still there after the push: a device cursor, or an active grab's.
     unsigned long after = 0;
     if (!screen_shows_ours(std_index, &after) && after == cursor_serial &&
@@ -591,9 +561,9 @@ XId DesktopCursors::follower(int std_index) {
     const char* primary = cursor_names(std_index)[0];
     Cursor cursor = None;
     if (m_replaced[std_index]) {
-        const uint8_t* block = m_shown[std_index].data();
+        const ShapeBlock& block = m_shown[std_index];
         auto [hot_x, hot_y] = scaled_hot_spot(block);
-        cursor = XRenderCreateCursor(dpy, picture_for(block + 12, block + 140),
+        cursor = XRenderCreateCursor(dpy, picture_for(block.and_mask.data(), block.xor_mask.data()),
                                      static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y));
     } else {
         cursor = theme_cursor(std_index, primary);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Host.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/CursorNames.h"
 
@@ -45,14 +46,14 @@ public:
     // killed, say) replaced. Harmless to repeat; does nothing once the connection is lost.
     void restore_all();
 
-    // Fills a shape block with the standard cursor's theme picture drawn down to 32x32
-    // monochrome, and remembers it as that cursor's captured shape.
-    void capture(int std_index, uint8_t* block268);
+    // The standard cursor's theme picture drawn down to 32x32 monochrome, remembered as that
+    // cursor's captured shape.
+    ShapeBlock capture(int std_index);
 
     // Shows a shape block as the standard cursor everywhere on the desktop: the theme's own
     // cursor when the block holds its captured shape, otherwise a cursor of the block's
     // picture. Each distinct picture is uploaded once.
-    void push(int std_index, const uint8_t* block268);
+    void push(int std_index, const ShapeBlock& block);
 
     // Asks the server to report every change of the cursor on screen.
     void watch_screen();
@@ -83,11 +84,11 @@ public:
 private:
     using PictureKey = std::array<uint8_t, 256>;
 
-    bool load_theme_block(int std_index, uint8_t* block);
-    bool load_font_block(int std_index, uint8_t* block);
+    bool load_theme_block(int std_index, ShapeBlock* block);
+    bool load_font_block(int std_index, ShapeBlock* block);
     // Uploaded once, drawn at the desktop's cursor scale.
     XId picture_for(const uint8_t* and_mask, const uint8_t* xor_mask);
-    std::pair<int, int> scaled_hot_spot(const uint8_t* block) const;
+    std::pair<int, int> scaled_hot_spot(const ShapeBlock& block) const;
     XId theme_cursor(int std_index, const char* name);
     void restore(int std_index);
     // Replaces every cursor named `name` with the picture that the standard cursor shows now.
@@ -154,11 +155,11 @@ private:
     std::vector<DeviceCursor> m_device_cursors;
     std::vector<unsigned long> m_window_manager_serials;
     XId m_device_cursors_atom = 0;
-    std::array<std::array<uint8_t, 268>, kNamedCursorCount> m_captured{};
+    std::array<ShapeBlock, kNamedCursorCount> m_captured{};
     std::array<bool, kNamedCursorCount> m_has_captured{};
     // What each standard cursor shows now: the theme's own, or the block it was replaced by.
     std::array<bool, kNamedCursorCount> m_replaced{};
-    std::array<std::array<uint8_t, 268>, kNamedCursorCount> m_shown{};
+    std::array<ShapeBlock, kNamedCursorCount> m_shown{};
     std::array<XId, kNamedCursorCount> m_followers{};
     // Server-side pictures by their masks. They carry no name, so no push rewrites them.
     std::map<PictureKey, XId> m_pictures;

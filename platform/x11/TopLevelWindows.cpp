@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "platform/Input.h"
-#include "platform/user/Cursors.h"
-#include "platform/user/User.h"
 #include "platform/x11/CursorInk.h"
+#include "platform/x11/DesktopScale.h"
 #include "platform/x11/KeyMap.h"
+#include "platform/x11/PixelImage.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -27,11 +27,6 @@ constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
                             KeyPressMask | KeyReleaseMask | StructureNotifyMask |
                             PropertyChangeMask | FocusChangeMask | EnterWindowMask |
                             LeaveWindowMask;
-
-int host_byte_order() {
-    const uint16_t probe = 1;
-    return *reinterpret_cast<const uint8_t*>(&probe) == 1 ? LSBFirst : MSBFirst;
-}
 
 // One colour channel placed under a visual's mask.
 unsigned long channel(unsigned value, unsigned long mask) {
@@ -62,10 +57,25 @@ std::string latin1_to_utf8(const std::string& text) {
     return out;
 }
 
-// Where the surface's top-left pixel lies on the screen, by the platform's own geometry.
-POINT surface_origin(const user::Window* w) {
-    POINT in_surface = user::window_origin_in_surface(w);
-    return POINT{w->rect.left - in_surface.x, w->rect.top - in_surface.y};
+int floor_div(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+int ceil_div(int a, int b) {
+    return -floor_div(-a, b);
+}
+
+// A 32x32 icon picture for _NET_WM_ICON: width, height, then ARGB pixels, each pixel of the
+// picture made a square of `scale` pixels.
+void append_icon(std::vector<long>& data, const CursorPixels& pixels, int scale) {
+    const int size = kCursorSize * scale;
+    data.push_back(size);
+    data.push_back(size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x)
+            data.push_back(static_cast<long>(
+                pixels[static_cast<size_t>((y / scale) * kCursorSize + x / scale)]));
+    }
 }
 
 }  // namespace
@@ -88,6 +98,7 @@ TopLevelWindows::TopLevelWindows(Connection& connection, DesktopCursors& cursors
             XFree(formats);
     }
     m_gc = XCreateGC(dpy, connection.root(), 0, nullptr);
+    m_scale = desktop_scale(dpy);
 }
 
 TopLevelWindows::~TopLevelWindows() {
@@ -117,35 +128,43 @@ XId TopLevelWindows::xid_of(HWND hwnd) const {
     return found == m_windows.end() ? 0 : found->second.xid;
 }
 
+// Where the X window's outside corner belongs on the screen: the platform's place for the
+// surface, in screen pixels, less our border.
 POINT TopLevelWindows::desired_position(HWND hwnd) const {
-    const user::Window* w = user::window(hwnd);
+    std::optional<WindowView> w = query::top_level(hwnd);
     auto found = m_windows.find(hwnd);
-    if (w == nullptr || found == m_windows.end())
+    if (!w || found == m_windows.end())
         return POINT{0, 0};
-    POINT origin = surface_origin(w);
-    return POINT{origin.x - found->second.border, origin.y - found->second.border};
+    return POINT{w->surface_origin.x * m_scale - found->second.border,
+                 w->surface_origin.y * m_scale - found->second.border};
 }
 
+// The platform's place for the surface that the X window's position stands for.
+POINT TopLevelWindows::origin_of(const TopLevel& t) const {
+    return POINT{floor_div(t.x + t.border, m_scale), floor_div(t.y + t.border, m_scale)};
+}
+
+// A point inside the X window, in screen pixels, as a point of the platform's screen.
 POINT TopLevelWindows::to_screen(HWND hwnd, int x, int y) const {
-    const user::Window* w = user::window(hwnd);
-    if (w == nullptr)
-        return POINT{x, y};
-    POINT origin = surface_origin(w);
-    return POINT{origin.x + x, origin.y + y};
+    std::optional<WindowView> w = query::top_level(hwnd);
+    if (!w)
+        return POINT{floor_div(x, m_scale), floor_div(y, m_scale)};
+    return POINT{w->surface_origin.x + floor_div(x, m_scale),
+                 w->surface_origin.y + floor_div(y, m_scale)};
 }
 
 void TopLevelWindows::created(HWND hwnd) {
-    user::Window* w = user::window(hwnd);
-    if (w == nullptr || !m_connection.alive())
+    std::optional<WindowView> w = query::top_level(hwnd);
+    if (!w || !m_connection.alive())
         return;
     Display* dpy = m_connection.display();
     TopLevel t;
     t.hwnd = hwnd;
-    t.managed = (w->style & WS_CAPTION) == WS_CAPTION;
+    t.managed = w->captioned();
     // A popup's border is not in its surface when the desktop draws frames; X draws it.
-    t.border = t.managed ? 0 : user::frame_width(w);
-    t.width = std::max(1, w->surface ? w->surface->width() : 1);
-    t.height = std::max(1, w->surface ? w->surface->height() : 1);
+    t.border = t.managed ? 0 : w->frame_width * m_scale;
+    t.width = std::max(1, w->surface != nullptr ? w->surface->width() : 1) * m_scale;
+    t.height = std::max(1, w->surface != nullptr ? w->surface->height() : 1) * m_scale;
     m_windows[hwnd] = t;
     TopLevel& top = m_windows[hwnd];
     POINT at = desired_position(hwnd);
@@ -157,7 +176,7 @@ void TopLevelWindows::created(HWND hwnd) {
     attributes.border_pixel = BlackPixel(dpy, m_connection.screen());
     attributes.override_redirect = top.managed ? False : True;
     attributes.event_mask = kEventMask;
-    attributes.cursor = m_cursors.follower(user::kArrow);
+    attributes.cursor = m_cursors.follower(kArrow);
     unsigned long mask = CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask;
     if (attributes.cursor != None)
         mask |= CWCursor;
@@ -192,16 +211,15 @@ void TopLevelWindows::created(HWND hwnd) {
                                 : atoms.net_wm_window_type_normal;
     XChangeProperty(dpy, top.xid, atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);
-    const user::Window* owner_top = user::top_level_of(user::window(w->owner));
-    if (TopLevel* owner = owner_top != nullptr ? find(owner_top->hwnd) : nullptr)
+    if (TopLevel* owner = w->owner != 0 ? find(w->owner) : nullptr)
         XSetTransientForHint(dpy, top.xid, owner->xid);
     // The class icon, for the task list and the window manager's frame.
-    user::CursorPicture icon;
-    if (w->cls != nullptr && user::icon_picture(w->cls->wc.hIcon, &icon)) {
-        CursorPixels pixels = pixels_from_masks(icon.and_mask.data(), icon.xor_mask.data());
-        std::vector<long> data{kCursorSize, kCursorSize};
-        for (uint32_t p : pixels)
-            data.push_back(static_cast<long>(p));
+    if (w->icon) {
+        CursorPixels pixels = pixels_from_masks(w->icon->and_mask.data(), w->icon->xor_mask.data());
+        std::vector<long> data;
+        append_icon(data, pixels, 1);
+        if (m_scale > 1)
+            append_icon(data, pixels, m_scale);
         Atom net_wm_icon = XInternAtom(dpy, "_NET_WM_ICON", False);
         XChangeProperty(dpy, top.xid, net_wm_icon, XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(data.data()),
@@ -248,7 +266,7 @@ void TopLevelWindows::set_title(TopLevel& t, const std::string& title) {
 void TopLevelWindows::set_size_hints(TopLevel& t) {
     if (!t.managed)
         return;
-    const user::Window* w = user::window(t.hwnd);
+    std::optional<WindowView> w = query::top_level(t.hwnd);
     XSizeHints* hints = XAllocSizeHints();
     if (hints == nullptr)
         return;
@@ -256,7 +274,7 @@ void TopLevelWindows::set_size_hints(TopLevel& t) {
     hints->x = t.x;
     hints->y = t.y;
     hints->win_gravity = NorthWestGravity;
-    if (w == nullptr || !(w->style & WS_THICKFRAME)) {
+    if (!w || !w->sizable()) {
         hints->flags |= PMinSize | PMaxSize;
         hints->min_width = hints->max_width = t.width;
         hints->min_height = hints->max_height = t.height;
@@ -291,14 +309,15 @@ void TopLevelWindows::sync_all() {
 }
 
 void TopLevelWindows::sync(TopLevel& t) {
-    user::Window* w = user::window(t.hwnd);
-    if (w == nullptr || !m_connection.alive())
+    std::optional<WindowView> w = query::top_level(t.hwnd);
+    if (!w || !m_connection.alive())
         return;
     Display* dpy = m_connection.display();
     if (w->title != t.title)
         set_title(t, w->title);
-    if (w->surface) {
-        int width = std::max(1, w->surface->width()), height = std::max(1, w->surface->height());
+    if (w->surface != nullptr) {
+        int width = std::max(1, w->surface->width()) * m_scale;
+        int height = std::max(1, w->surface->height()) * m_scale;
         if (width != t.width || height != t.height) {
             t.width = width;
             t.height = height;
@@ -308,16 +327,18 @@ void TopLevelWindows::sync(TopLevel& t) {
     }
     // The platform moved the window itself (the window manager's moves reach the platform
     // through follow_move, so they agree here).
-    POINT at = desired_position(t.hwnd);
-    if (at.x != t.x || at.y != t.y) {
+    POINT want = w->surface_origin;
+    POINT now = origin_of(t);
+    if (want.x != now.x || want.y != now.y) {
+        POINT at = desired_position(t.hwnd);
         t.x = at.x;
         t.y = at.y;
         XMoveWindow(dpy, t.xid, at.x, at.y);
         set_size_hints(t);
     }
-    State desired = !w->visible || w->destroying ? State::Withdrawn
-                    : w->minimized && t.managed  ? State::Iconic
-                                                 : State::Normal;
+    State desired = !w->visible || w->closing   ? State::Withdrawn
+                    : w->minimized && t.managed ? State::Iconic
+                                                : State::Normal;
     if (desired != t.state) {
         if (t.following_wm && desired != State::Withdrawn &&
             m_connection.window_manager_running()) {
@@ -386,11 +407,9 @@ void TopLevelWindows::activated(HWND hwnd) {
 // disabled.
 TopLevelWindows::TopLevel* TopLevelWindows::enabled_box_of(HWND owner) {
     for (auto& [hwnd, t] : m_windows) {
-        const user::Window* w = user::window(hwnd);
-        const user::Window* owner_top =
-            w != nullptr ? user::top_level_of(user::window(w->owner)) : nullptr;
-        if (t.managed && t.viewable && owner_top != nullptr && owner_top->hwnd == owner &&
-            w->enabled && w->visible && !w->minimized)
+        std::optional<WindowView> w = query::top_level(hwnd);
+        if (t.managed && t.viewable && w && w->owner != 0 && w->owner == owner && w->enabled &&
+            w->visible && !w->minimized)
             return &t;
     }
     return nullptr;
@@ -436,6 +455,8 @@ void TopLevelWindows::present(HWND hwnd, const gdi::Surface& surface, const RECT
         put(*t, surface, dirty);
 }
 
+// Puts a rectangle of the surface into the window; on a scaled screen each pixel becomes a
+// square of pixels, sharp as the platform drew it.
 void TopLevelWindows::put(TopLevel& t, const gdi::Surface& surface, RECT r) {
     r.left = std::max<LONG>(r.left, 0);
     r.top = std::max<LONG>(r.top, 0);
@@ -444,70 +465,64 @@ void TopLevelWindows::put(TopLevel& t, const gdi::Surface& surface, RECT r) {
     if (r.right <= r.left || r.bottom <= r.top || surface.format() != gdi::Surface::Format::Rgb)
         return;
     Display* dpy = m_connection.display();
+    const int s = m_scale;
     int width = r.right - r.left, height = r.bottom - r.top;
-    if (m_direct_pixels) {
-        // The surface's rows go out as they are; Xlib swaps bytes if the server wants.
-        XImage image{};
-        image.width = surface.width();
-        image.height = surface.height();
-        image.format = ZPixmap;
-        image.data = reinterpret_cast<char*>(const_cast<uint32_t*>(surface.row(0)));
-        image.byte_order = host_byte_order();
-        image.bitmap_unit = 32;
-        image.bitmap_bit_order = host_byte_order();
-        image.bitmap_pad = 32;
-        image.depth = 24;
-        image.bytes_per_line = surface.width() * 4;
-        image.bits_per_pixel = 32;
-        image.red_mask = 0xFF0000;
-        image.green_mask = 0xFF00;
-        image.blue_mask = 0xFF;
-        XInitImage(&image);
+    int out_width = width * s, out_height = height * s;
+    if (m_direct_pixels && s == 1) {
+        // The surface's rows go out as they are.
+        XImage image = pixel_image(const_cast<uint32_t*>(surface.row(0)), surface.width(),
+                                   surface.height(), surface.width(), 24);
         XPutImage(dpy, t.xid, static_cast<GC>(m_gc), &image, r.left, r.top, r.left, r.top,
                   static_cast<unsigned>(width), static_cast<unsigned>(height));
+    } else if (m_direct_pixels) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(out_width) *
+                                     static_cast<size_t>(out_height));
+        for (int y = 0; y < height; ++y) {
+            const uint32_t* row = surface.row(r.top + y) + r.left;
+            uint32_t* out = &pixels[static_cast<size_t>(y * s) * static_cast<size_t>(out_width)];
+            for (int x = 0; x < width; ++x)
+                std::fill_n(out + x * s, s, row[x]);
+            for (int k = 1; k < s; ++k)
+                std::copy_n(out, out_width, out + static_cast<size_t>(k) * out_width);
+        }
+        XImage image = pixel_image(pixels.data(), out_width, out_height, out_width, 24);
+        XPutImage(dpy, t.xid, static_cast<GC>(m_gc), &image, 0, 0, r.left * s, r.top * s,
+                  static_cast<unsigned>(out_width), static_cast<unsigned>(out_height));
     } else {
         int screen = m_connection.screen();
         Visual* visual = DefaultVisual(dpy, screen);
         XImage* image = XCreateImage(dpy, visual, static_cast<unsigned>(DefaultDepth(dpy, screen)),
-                                     ZPixmap, 0, nullptr, static_cast<unsigned>(width),
-                                     static_cast<unsigned>(height), 32, 0);
+                                     ZPixmap, 0, nullptr, static_cast<unsigned>(out_width),
+                                     static_cast<unsigned>(out_height), 32, 0);
         if (image == nullptr)
             return;
-        image->data = static_cast<char*>(
-            std::calloc(static_cast<size_t>(image->bytes_per_line), static_cast<size_t>(height)));
+        image->data = static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line),
+                                                     static_cast<size_t>(out_height)));
         if (image->data == nullptr) {
             XDestroyImage(image);
             return;
         }
-        for (int y = 0; y < height; ++y) {
-            const uint32_t* row = surface.row(r.top + y);
-            for (int x = 0; x < width; ++x)
-                XPutPixel(image, x, y, pixel_for(visual, row[r.left + x]));
+        for (int y = 0; y < out_height; ++y) {
+            const uint32_t* row = surface.row(r.top + y / s) + r.left;
+            for (int x = 0; x < out_width; ++x)
+                XPutPixel(image, x, y, pixel_for(visual, row[x / s]));
         }
-        XPutImage(dpy, t.xid, static_cast<GC>(m_gc), image, 0, 0, r.left, r.top,
-                  static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XPutImage(dpy, t.xid, static_cast<GC>(m_gc), image, 0, 0, r.left * s, r.top * s,
+                  static_cast<unsigned>(out_width), static_cast<unsigned>(out_height));
         XDestroyImage(image);
     }
     m_stats.puts++;
-    m_stats.put_bytes += static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+    m_stats.put_bytes += static_cast<uint64_t>(out_width) * static_cast<uint64_t>(out_height) * 4;
 }
 
 // The window manager moved the window: the platform's rectangle follows, so that menus and
 // boxes open where the user sees the window.
 void TopLevelWindows::follow_move(TopLevel& t, int x, int y) {
-    user::Window* w = user::window(t.hwnd);
-    if (w == nullptr)
+    if (!IsWindow(t.hwnd))
         return;
-    POINT at = desired_position(t.hwnd);
-    int dx = x - at.x, dy = y - at.y;
     t.x = x;
     t.y = y;
-    if (dx == 0 && dy == 0)
-        return;
-    w->rect.left += dx;
-    w->rect.right += dx;
-    w->rect.top += dy;
-    w->rect.bottom += dy;
+    input::window_moved(t.hwnd, origin_of(t));
 }
 
 // The window manager's idea of the window's state: iconified, or shown again.
@@ -551,8 +566,8 @@ void TopLevelWindows::note_window_state(TopLevel& t) {
 // The platform minimises or restores the window as the window manager did, unless the state
 // that the window manager shows is still the one from before a request of ours.
 void TopLevelWindows::follow_window_manager(TopLevel& t) {
-    const user::Window* w = user::window(t.hwnd);
-    if (w == nullptr || !t.managed)
+    std::optional<WindowView> w = query::top_level(t.hwnd);
+    if (!w || !t.managed)
         return;
     if (t.wm_state == State::Iconic && !w->minimized && !t.expect_map) {
         // A window that a modal box disabled takes no minimise: the window manager iconified
@@ -594,10 +609,12 @@ bool TopLevelWindows::handle_event(XEvent& event) {
     Display* dpy = m_connection.display();
     switch (event.type) {
         case Expose: {
-            user::Window* w = user::window(hwnd);
-            if (w != nullptr && w->surface) {
+            std::optional<WindowView> w = query::top_level(hwnd);
+            if (w && w->surface != nullptr) {
                 const XExposeEvent& e = event.xexpose;
-                put(*t, *w->surface, RECT{e.x, e.y, e.x + e.width, e.y + e.height});
+                put(*t, *w->surface,
+                    RECT{floor_div(e.x, m_scale), floor_div(e.y, m_scale),
+                         ceil_div(e.x + e.width, m_scale), ceil_div(e.y + e.height, m_scale)});
             }
             break;
         }
@@ -616,11 +633,10 @@ bool TopLevelWindows::handle_event(XEvent& event) {
             break;
         case MapNotify: {
             t->viewable = true;
-            user::Window* w = user::window(hwnd);
             bool ours = t->expect_map;
             t->expect_map = false;
             // Someone else mapped it: the task list, or another copy asking us forward.
-            if (!ours && w != nullptr && t->managed) {
+            if (!ours && IsWindow(hwnd) && t->managed) {
                 t->wm_state = State::Normal;
                 follow_window_manager(*t);
             }
@@ -676,9 +692,8 @@ bool TopLevelWindows::handle_event(XEvent& event) {
         case FocusIn: {
             // The window manager gave the keyboard to a window that a modal box disabled:
             // the box takes it, as a click on the window would give it the box.
-            const user::Window* w = user::window(hwnd);
             if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior &&
-                event.xfocus.detail != NotifyPointer && w != nullptr && !w->enabled) {
+                event.xfocus.detail != NotifyPointer && IsWindow(hwnd) && !IsWindowEnabled(hwnd)) {
                 if (TopLevel* box = enabled_box_of(hwnd))
                     request_focus(*box);
             }
@@ -703,23 +718,19 @@ bool TopLevelWindows::handle_event(XEvent& event) {
 void TopLevelWindows::cursor_changed(HCURSOR hcur) {
     if (!m_connection.alive())
         return;
-    user::Window* under = user::top_level_of(user::window(user::state().pointer_window));
-    TopLevel* t = under != nullptr ? find(under->hwnd) : nullptr;
+    HWND under = query::pointer_top_level();
+    TopLevel* t = under != 0 ? find(under) : nullptr;
     if (t == nullptr)
         return;
-    int std_index = -1;
-    for (int i = 0; i < user::kStandardCursorCount && hcur != 0; ++i) {
-        if (user::std_cursor_handle(i) == hcur)
-            std_index = i;
-    }
+    int std_index = query::standard_cursor_index(hcur);
     Display* dpy = m_connection.display();
     XId cursor = 0;
     if (std_index >= 0) {
         cursor = m_cursors.follower(std_index);
     } else if (!m_cursors.can_replace()) {
         // The desktop's cursors stay as they are; at least our own window shows the picture.
-        user::CursorPicture picture;
-        if (!user::cursor_picture(hcur, &picture))
+        CursorPicture picture;
+        if (!query::cursor_picture(hcur, &picture))
             return;
         cursor = m_cursors.cursor_for_picture(picture.hot_x, picture.hot_y, picture.and_mask.data(),
                                               picture.xor_mask.data());

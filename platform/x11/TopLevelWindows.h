@@ -48,6 +48,10 @@ public:
 
     // The program's main window: the first top-level window without an owner, or 0.
     HWND main_window() const { return m_main; }
+    // How many screen pixels each way one pixel of the platform takes: 1, or 2 on a
+    // high-density screen. The platform works in pixels of its own (the screen's size divided
+    // by this), the windows show its pictures enlarged, and the pointer's places are divided.
+    int scale() const { return m_scale; }
     XId xid_of(HWND hwnd) const;
     const Stats& stats() const { return m_stats; }
 
@@ -58,7 +62,8 @@ private:
         HWND hwnd = 0;
         XId xid = 0;
         bool managed = true;  // a window manager frames it; popups are override-redirect
-        int border = 0;       // our own X border, for popups
+        // The X window's geometry, in screen pixels.
+        int border = 0;  // our own X border, for popups
         std::string title;
         int width = 0;
         int height = 0;
@@ -95,6 +100,7 @@ private:
     void grab_input(TopLevel& t);
     void put(TopLevel& t, const gdi::Surface& surface, RECT rect);
     POINT desired_position(HWND hwnd) const;
+    POINT origin_of(const TopLevel& t) const;
     POINT to_screen(HWND hwnd, int x, int y) const;
     void follow_move(TopLevel& t, int x, int y);
     void note_window_state(TopLevel& t);
@@ -110,6 +116,7 @@ private:
     void* m_gc = nullptr;
     unsigned long m_background = 0;
     bool m_direct_pixels = false;  // the visual takes our 0x00RRGGBB pixels as they are
+    int m_scale = 1;
     std::set<int> m_keys_down;
     Stats m_stats;
 };

@@ -11,10 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include "platform/Input.h"
 #include "platform/posix/WindowsDirectory.h"
-#include "platform/user/Cursors.h"
+#include "platform/x11/DesktopTheme.h"
 #include "platform/x11/KeyMap.h"
 
 #include <X11/XKBlib.h>
@@ -66,8 +67,9 @@ uint64_t monotonic_ns() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-// After the connection is lost the program gets this long to save and end.
-constexpr unsigned kLostConnectionGraceSeconds = 3;
+// After the connection is lost the program gets this long to save and end; only a program
+// stuck on the dead connection needs it, so it is generous to a slow, busy machine.
+constexpr unsigned kLostConnectionGraceSeconds = 10;
 
 }  // namespace
 
@@ -102,6 +104,7 @@ void X11Desktop::start_first_copy() {
     Display* dpy = m_connection->display();
     m_connection->report_missing_extensions();
     m_cursors->restore_all();
+    start_desktop_theme();
     m_cursors->watch_screen();
     if (m_connection->extensions().raw_buttons) {
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -118,10 +121,18 @@ void X11Desktop::start_first_copy() {
     XSync(dpy, False);
 }
 
+void X11Desktop::restore_cursors() {
+    if (!m_connection->alive())
+        return;
+    m_cursors->restore_all();
+    XSync(m_connection->display(), False);
+}
+
 void X11Desktop::finish() {
     if (m_finished)
         return;
     m_finished = true;
+    m_theme.reset();
     if (m_first_copy && m_connection->alive()) {
         m_cursors->restore_all();
         XSync(m_connection->display(), False);
@@ -133,6 +144,8 @@ void X11Desktop::finish() {
     if (m_connection->alive())
         XSync(m_connection->display(), False);
     m_connection.reset();
+    // Nothing waits on the server any more: the rest of the ending needs no deadline.
+    alarm(0);
 }
 
 bool X11Desktop::connection_lost() const {
@@ -151,12 +164,14 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
         return;
     }
     Display* dpy = m_connection->display();
+    if (m_theme)
+        m_theme->flush();
     m_windows->sync_all();
     if (!m_screen_cursor_known && m_first_copy && m_connection->extensions().cursor_names) {
         // What is on screen before the first change is reported.
         m_screen_cursor_known = true;
         int index = m_cursors->screen_cursor();
-        input::screen_cursor_changed(index >= 0 ? user::std_cursor_handle(index) : 0);
+        input::screen_cursor_changed(query::standard_cursor(index));
     }
     if (m_follow_first_push) {
         m_follow_first_push = false;
@@ -227,7 +242,7 @@ void X11Desktop::dispatch(XEvent& event) {
                 const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
                 int vkey = vkey_for_button(static_cast<unsigned>(raw->detail));
                 if (vkey != 0)
-                    user::note_button(vkey, event.xcookie.evtype == XI_RawButtonPress);
+                    input::button_sampled(vkey, event.xcookie.evtype == XI_RawButtonPress);
             }
             XFreeEventData(dpy, &event.xcookie);
         }
@@ -238,7 +253,7 @@ void X11Desktop::dispatch(XEvent& event) {
         const auto& notify = reinterpret_cast<const XFixesCursorNotifyEvent&>(event);
         int index =
             m_cursors->follow_screen(notify.cursor_name, notify.cursor_serial, notify.serial);
-        input::screen_cursor_changed(index >= 0 ? user::std_cursor_handle(index) : 0);
+        input::screen_cursor_changed(query::standard_cursor(index));
         return;
     }
     m_windows->handle_event(event);
@@ -256,9 +271,9 @@ void X11Desktop::sample_buttons() {
     if (buttons == m_sampled_buttons)
         return;
     m_sampled_buttons = buttons;
-    user::note_button(VK_LBUTTON, (buttons & Button1Mask) != 0);
-    user::note_button(VK_MBUTTON, (buttons & Button2Mask) != 0);
-    user::note_button(VK_RBUTTON, (buttons & Button3Mask) != 0);
+    input::button_sampled(VK_LBUTTON, (buttons & Button1Mask) != 0);
+    input::button_sampled(VK_MBUTTON, (buttons & Button2Mask) != 0);
+    input::button_sampled(VK_RBUTTON, (buttons & Button3Mask) != 0);
 }
 
 // The server is gone: close the main window so the program saves its settings and ends; if
@@ -280,20 +295,27 @@ void X11Desktop::end_after_lost_connection() {
         default:
             break;
     }
+    m_theme.reset();
     std::fflush(nullptr);
     std::_Exit(1);
 }
 
+// The platform's screen: the X screen in the platform's pixels, which a scaled screen shows
+// enlarged.
 int X11Desktop::screen_width() const {
     return m_connection && m_connection->alive()
-               ? DisplayWidth(m_connection->display(), m_connection->screen())
+               ? DisplayWidth(m_connection->display(), m_connection->screen()) / scale()
                : 640;
 }
 
 int X11Desktop::screen_height() const {
     return m_connection && m_connection->alive()
-               ? DisplayHeight(m_connection->display(), m_connection->screen())
+               ? DisplayHeight(m_connection->display(), m_connection->screen()) / scale()
                : 480;
+}
+
+int X11Desktop::scale() const {
+    return m_windows ? m_windows->scale() : 1;
 }
 
 void X11Desktop::window_created(HWND hwnd) {
@@ -320,11 +342,14 @@ bool X11Desktop::shape_block_lockable(int) {
     return m_cursors->can_replace();
 }
 
-void X11Desktop::fill_initial_shape(int std_index, uint8_t* block) {
-    m_cursors->capture(std_index, block);
+ShapeBlock X11Desktop::initial_shape(int std_index) {
+    ShapeBlock block = m_cursors->capture(std_index);
+    if (m_theme)
+        m_theme->note_captured(std_index, block);
+    return block;
 }
 
-void X11Desktop::shape_changed(int std_index, const uint8_t* block) {
+void X11Desktop::shape_changed(int std_index, const ShapeBlock& block) {
     if (!m_first_copy)
         return;
     if (!m_first_push_ms) {
@@ -332,6 +357,8 @@ void X11Desktop::shape_changed(int std_index, const uint8_t* block) {
         m_follow_first_push = true;
     }
     m_cursors->push(std_index, block);
+    if (m_theme)
+        m_theme->shape_changed(std_index, block);
 }
 
 void X11Desktop::current_cursor_changed(HCURSOR hcur) {
@@ -359,12 +386,36 @@ void X11Desktop::activate_foreign_window() {
 
 void X11Desktop::fatal_exit(const std::string& message) {
     std::fprintf(stderr, "tavirune: %s\n", message.c_str());
+    m_theme.reset();
     if (m_first_copy && m_connection && m_connection->alive()) {
         m_cursors->restore_all();
         XSync(m_connection->display(), False);
     }
     std::fflush(nullptr);
     std::_Exit(3);
+}
+
+// On a Wayland session the compositor draws the pointer from its cursor theme, which XFixes
+// cannot reach: the pictures go there as a theme of their own as well.
+void X11Desktop::start_desktop_theme() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::optional<std::string> settings = posix::windows_directory();
+    if (wayland == nullptr || wayland[0] == '\0' || !settings)
+        return;
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string icons;
+    if (data_home != nullptr && data_home[0] == '/')
+        icons = std::string(data_home) + "/icons";
+    else if (home != nullptr && home[0] != '\0')
+        icons = std::string(home) + "/.local/share/icons";
+    else
+        return;
+    std::error_code ec;
+    std::filesystem::create_directories(icons, ec);
+    m_theme = std::make_unique<DesktopTheme>(detect_theme_desktop(), *settings, icons);
+    m_theme->recover();
+    m_theme->begin();
 }
 
 // For the benchmark: what went to the server, written where TAVIRUNE_X11_STATS says.

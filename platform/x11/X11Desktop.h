@@ -16,6 +16,8 @@ typedef union _XEvent XEvent;
 
 namespace platform::x11 {
 
+class DesktopTheme;
+
 class X11Desktop : public Host {
 public:
     // Opens the display that $DISPLAY names and finds out whether another copy of the
@@ -29,11 +31,16 @@ public:
     // earlier run left replaced (it may have been killed), then watches the cursor on
     // screen and the buttons, and turns TERM, INT and HUP into a close of the main window.
     void start_first_copy();
+    // Puts the theme's own cursor back under every name of every standard cursor, as the
+    // first copy does when it starts and ends; for a process that starts no program.
+    void restore_cursors();
     // The one way out: the theme's cursors back (first copy only) and the display closed.
     // Harmless to call again.
     void finish();
     // Whether the X connection was lost while the program ran.
     bool connection_lost() const;
+    // How many screen pixels each way a pixel of the program's windows takes: 1 or 2.
+    int scale() const;
 
     // --- Host --------------------------------------------------------------------------
     uint64_t now_ms() override;
@@ -47,8 +54,8 @@ public:
     void window_activated(HWND hwnd) override;
     void present(HWND hwnd, const gdi::Surface& surface, const RECT& dirty) override;
     bool shape_block_lockable(int std_index) override;
-    void fill_initial_shape(int std_index, uint8_t* block268) override;
-    void shape_changed(int std_index, const uint8_t* block268) override;
+    ShapeBlock initial_shape(int std_index) override;
+    void shape_changed(int std_index, const ShapeBlock& block) override;
     void current_cursor_changed(HCURSOR hcur) override;
     std::optional<std::string> windows_directory() override;
     std::string module_path() override;
@@ -64,11 +71,13 @@ private:
     void sample_buttons();
     void end_after_lost_connection();
     void write_stats() const;
+    void start_desktop_theme();
 
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<DesktopCursors> m_cursors;
     std::unique_ptr<TopLevelWindows> m_windows;
     std::unique_ptr<SingleCopy> m_single_copy;
+    std::unique_ptr<DesktopTheme> m_theme;
     bool m_first_copy = false;
     bool m_started = false;
     bool m_finished = false;

@@ -1,19 +1,76 @@
-// The tavirune executable: the program on the X11 desktop.
+// The tavirune executable: the program on the X11 desktop, and the few options of its command
+// line (see tavirune(1)). main() is the host's start-up; the program's own entry point is
+// WinMain (docs/ARCHITECTURE.md).
 #include <cstdio>
 
 #include "platform/Platform.h"
-#include "platform/kernel/Kernel.h"
-#include "platform/progman/ProgmanStandIn.h"
+#include "platform/x11/CommandLine.h"
+#include "platform/x11/ThemeWriter.h"
 #include "platform/x11/X11Desktop.h"
 
-// The command line is ignored, as the program ignores its own.
-int main() {
+namespace {
+
+using platform::x11::CommandOption;
+using platform::x11::X11Desktop;
+
+// Exit codes besides the program's own 0, as the manual page lists them.
+constexpr int kExitConnectionLost = 1;
+constexpr int kExitNoDisplay = 2;  // also a command line that cannot be read
+constexpr int kExitOtherCopyRuns = 4;
+
+int print_help(const std::string&);
+int print_version(const std::string&);
+int restore_cursors(const std::string&);
+
+const CommandOption kOptions[] = {
+    {"--help", nullptr, "show this help and exit", print_help},
+    {"--version", nullptr, "show the version and exit", print_version},
+    {"--restore", nullptr, "put the theme's cursors back (what a killed run left) and exit",
+     restore_cursors},
+    // Needs no display: the saved choices as a cursor theme in DIR; 0, or 1 with the reason.
+    {"--export-theme", "DIR", "write the saved choices as a cursor theme into DIR and exit",
+     platform::x11::export_theme},
+};
+
+int print_help(const std::string&) {
+    std::fputs(platform::x11::usage_text(kOptions).c_str(), stdout);
+    return 0;
+}
+
+int print_version(const std::string&) {
+    std::printf("tavirune %s\n", TAVIRUNE_VERSION);
+    return 0;
+}
+
+std::unique_ptr<X11Desktop> open_desktop() {
     std::string error;
-    std::unique_ptr<platform::x11::X11Desktop> desktop = platform::x11::X11Desktop::open(&error);
-    if (!desktop) {
+    std::unique_ptr<X11Desktop> desktop = X11Desktop::open(&error);
+    if (!desktop)
         std::fprintf(stderr, "tavirune: %s\n", error.c_str());
-        return 2;
+    return desktop;
+}
+
+// What a run that was killed left on the desktop is put back. A running copy's cursors are
+// its own: it puts them back when it ends.
+int restore_cursors(const std::string&) {
+    std::unique_ptr<X11Desktop> desktop = open_desktop();
+    if (!desktop)
+        return kExitNoDisplay;
+    if (!desktop->first_copy()) {
+        std::fprintf(stderr,
+                     "tavirune: another copy is running and keeps its cursors until it ends\n");
+        return kExitOtherCopyRuns;
     }
+    desktop->restore_cursors();
+    bool lost = desktop->connection_lost();
+    desktop->finish();
+    return lost ? kExitConnectionLost : 0;
+}
+
+int run_program() {
+    std::unique_ptr<X11Desktop> desktop = open_desktop();
+    if (!desktop)
+        return kExitNoDisplay;
     // A later copy only brings the first one forward: it changes no cursor and makes no
     // window or file of its own.
     bool first = desktop->first_copy();
@@ -21,16 +78,31 @@ int main() {
         desktop->start_first_copy();
 
     platform::start(*desktop);
-    platform::progman::register_stand_in();
-    HINSTANCE hPrevInstance = first ? 0 : platform::kernel::new_instance();
+    platform::start_progman_stand_in();
+    HINSTANCE hPrevInstance = first ? 0 : platform::new_instance();
+    // The program itself is given no command line.
     char szCmdLine[] = "";
     // Started the way the Startup group starts it: minimised and not activated, so that it
     // sits as an icon (an iconified window on the task list) while the cursors animate.
     int result =
-        WinMain(platform::kernel::program_instance(), hPrevInstance, szCmdLine, SW_SHOWMINNOACTIVE);
+        WinMain(platform::program_instance(), hPrevInstance, szCmdLine, SW_SHOWMINNOACTIVE);
     platform::stop();
 
     bool lost = desktop->connection_lost();
     desktop->finish();
-    return lost ? 1 : result;
+    return lost ? kExitConnectionLost : result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::x11::CommandChoice choice = platform::x11::parse_command_line(kOptions, argc, argv);
+    if (!choice.error.empty()) {
+        std::fprintf(stderr, "tavirune: %s\n%s", choice.error.c_str(),
+                     platform::x11::usage_text(kOptions).c_str());
+        return kExitNoDisplay;
+    }
+    if (choice.option != nullptr)
+        return choice.option->run(choice.argument);
+    return run_program();
 }

@@ -261,6 +261,7 @@ TEST_F(ProgmanStandInTest, StartupItemBecomesAnAutostartEntry) {
     EXPECT_EQ(entry_value(text, "Type"), "Application");
     EXPECT_EQ(entry_value(text, "Name"), "Tavirune");
     EXPECT_EQ(entry_value(text, "Exec"), "/usr/bin/tavirune");
+    EXPECT_EQ(entry_value(text, "TryExec"), "/usr/bin/tavirune");
     EXPECT_EQ(fs::status(autostart / "tavirune.desktop").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                   fs::perms::others_read);
@@ -269,6 +270,8 @@ TEST_F(ProgmanStandInTest, StartupItemBecomesAnAutostartEntry) {
     ASSERT_TRUE(install("/opt/tavirune/bin/tavirune"));
     ASSERT_EQ(listing(autostart), std::vector<std::string>{"tavirune.desktop"});
     EXPECT_EQ(entry_value(read_file(autostart / "tavirune.desktop"), "Exec"),
+              "/opt/tavirune/bin/tavirune");
+    EXPECT_EQ(entry_value(read_file(autostart / "tavirune.desktop"), "TryExec"),
               "/opt/tavirune/bin/tavirune");
 }
 

@@ -269,8 +269,11 @@ TEST(Menus, AClickOnTheMenuBarSendsItsCommand) {
     WithPlatform([](SimDesktop& sim) {
         HWND hwnd = MakeTestWindow();
         ShowWindow(hwnd, SW_SHOWNORMAL);
-        sim.then([&] { sim.click(10 + 1 + 20, 10 + 1 + 20 + 8); })  // the first item
-            .then([&] { sim.alt_key('A'); })                         // the second, by its letter
+        sim.then([&] {
+               RECT first = sim.menu_bar_item_rect(hwnd, 0);
+               sim.click((first.left + first.right) / 2, (first.top + first.bottom) / 2);
+           })
+            .then([&] { sim.alt_key('A'); })  // the second item, by its letter
             .then([&] { DestroyWindow(hwnd); });
         Pump();
         std::vector<std::string> commands;

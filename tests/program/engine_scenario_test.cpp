@@ -65,9 +65,8 @@ int FrameOnScreen(const SimDesktop& sim, int iAnim) {
 std::vector<Block> DesktopsOwnShapes(SimDesktop& sim) {
     std::vector<Block> blocks;
     for (int i = 0; i < 7; ++i) {
-        Block block(SHAPE_BLOCK_SIZE);
-        sim.fill_initial_shape(i, block.data());
-        blocks.push_back(block);
+        const platform::ShapeBlock shape = sim.initial_shape(i);
+        blocks.emplace_back(shape.bytes(), shape.bytes() + SHAPE_BLOCK_SIZE);
     }
     return blocks;
 }

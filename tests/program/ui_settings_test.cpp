@@ -343,7 +343,7 @@ TEST(SettingsLists, PickingACursorShowsItsChoiceAndPickingAPictureGivesItAtOnce)
         });
         s.sim.pause(120);
         s.sim.then([&s] {
-            platform::user::CursorPicture on_screen;
+            platform::CursorPicture on_screen;
             ASSERT_TRUE(s.sim.cursor_on_screen(&on_screen));
             ASSERT_EQ(iActiveStd, 4);
             FramePicture f = ReadFramePicture(10500 + iFrame);
@@ -488,12 +488,8 @@ TEST(SettingsWindow, AboutOpensFromTheMenuOrAltAAndClosesByOkEscOrClose) {
                     s.sim.alt_key('A');
                     return;
                 }
-                platform::user::Window* w = platform::user::window(MainWindow());
-                RECT item = platform::user::menu_item_rect(w, 1);
-                POINT p = Centre(item);
-                RECT wr;
-                GetWindowRect(MainWindow(), &wr);
-                s.sim.click(wr.left + p.x, wr.top + p.y);
+                POINT p = Centre(s.sim.menu_bar_item_rect(MainWindow(), 1));
+                s.sim.click(p.x, p.y);
             });
             s.sim.pause(100);
             s.sim.then([&s, c, proc_instances] {

@@ -1,18 +1,14 @@
-// Processes that the X11 tests start (the tavirune executable, real clients, window
-// managers) and the program's frames as the tests expect to see them on screen.
+// Processes that the X11 tests start beside the program (real clients, window managers), and
+// the catalogue's rows by name.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "tests/support/ProgramFiles.h"
-#include "tests/x11/TestDesk.h"
 
 namespace tavirune::x11test {
 
@@ -39,24 +35,7 @@ private:
     std::string m_log;
 };
 
-// The program running as a child process with its own config folder (none when empty) and
-// a log of stderr.
-class Program : public ChildProcess {
-public:
-    Program(const std::string& config_home, const std::string& log, bool with_display = true);
-};
-
-using Frame = tavirune::test::FramePicture;
-
-// The frames of a catalogue row, from the program's own cursor files.
-std::vector<Frame> frames_of(int row);
 // The catalogue row of this name, or -1.
 int row_named(const char* name);
-
-// Black and white are themselves, transparent is transparent, and an inverted pixel is
-// shown as either black or white.
-bool shows(const CursorImage& shown, const Frame& frame);
-// Which of the frames is on screen, or -1.
-int frame_on_screen(const CursorImage& shown, const std::vector<Frame>& frames);
 
 }  // namespace tavirune::x11test

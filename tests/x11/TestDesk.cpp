@@ -202,6 +202,40 @@ void TestDesk::position(unsigned long window, int* x, int* y) {
     XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, x, y, &child);
 }
 
+platform::gdi::Surface TestDesk::screenshot(unsigned long window) {
+    using platform::gdi::Surface;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(m_display, window, &attributes) == 0 ||
+        attributes.map_state != IsViewable)
+        return Surface(0, 0, Surface::Format::Rgb);
+    XImage* image = XGetImage(m_display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return Surface(0, 0, Surface::Format::Rgb);
+    Surface picture(attributes.width, attributes.height, Surface::Format::Rgb);
+    for (int y = 0; y < attributes.height; ++y) {
+        for (int x = 0; x < attributes.width; ++x)
+            picture.set_pixel(x, y, static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+bool doubled_sharply(const platform::gdi::Surface& picture) {
+    if (picture.width() < 2 || picture.height() < 2 || picture.width() % 2 != 0 ||
+        picture.height() % 2 != 0)
+        return false;
+    for (int y = 0; y < picture.height(); y += 2) {
+        for (int x = 0; x < picture.width(); x += 2) {
+            uint32_t p = picture.pixel(x, y);
+            if (picture.pixel(x + 1, y) != p || picture.pixel(x, y + 1) != p ||
+                picture.pixel(x + 1, y + 1) != p)
+                return false;
+        }
+    }
+    return true;
+}
+
 std::string TestDesk::property_text(unsigned long window, const char* property) {
     Atom atom = XInternAtom(m_display, property, False);
     Atom type = None;

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gdi/Surface.h"
+
 typedef struct _XDisplay Display;
 
 namespace tavirune::x11test {
@@ -39,6 +41,10 @@ constexpr std::chrono::seconds kPatience{30};
 // Polls cond every few milliseconds until it holds or the time is up.
 bool wait_until(const std::function<bool()>& cond, std::chrono::milliseconds limit);
 
+// Whether a picture is another picture pixel-doubled: every 2x2 square from its top-left
+// corner is one colour (sharp, not smoothed), and it is not empty.
+bool doubled_sharply(const platform::gdi::Surface& picture);
+
 class TestDesk {
 public:
     explicit TestDesk(const std::string& display_name);
@@ -61,6 +67,8 @@ public:
     bool viewable(unsigned long window);
     // Where the window's top-left pixel is on the screen.
     void position(unsigned long window, int* x, int* y);
+    // The window's pixels as they are on the screen (0x00RRGGBB); empty when it cannot be read.
+    platform::gdi::Surface screenshot(unsigned long window);
     std::string property_text(unsigned long window, const char* property);
     std::vector<unsigned long> property_values(unsigned long window, const char* property);
     // What a window manager sends when the user closes a window.

@@ -21,6 +21,10 @@ protected:
         server = std::make_unique<XvfbServer>(server_arguments());
         ASSERT_TRUE(server->ok()) << "Xvfb did not start";
         setenv("DISPLAY", server->display().c_str(), 1);
+        // The tests see our windows at the size they draw them, whatever the scale of the
+        // desktop they run from; a test that wants a scaled screen says so to its server.
+        unsetenv("TAVIRUNE_SCALE");
+        unsetenv("GDK_SCALE");
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = tavirune::test::TestDirectory(std::string("x11-") + info->test_suite_name() + "-" +
                                             info->name());

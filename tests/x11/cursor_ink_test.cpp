@@ -22,12 +22,6 @@ bool bit(const uint8_t* mask, int x, int y) {
     return (mask[y * 4 + x / 8] >> (7 - x % 8)) & 1;
 }
 
-CURSORSHAPE header_of(const uint8_t* block) {
-    CURSORSHAPE header;
-    std::memcpy(&header, block, sizeof header);
-    return header;
-}
-
 TEST(CursorInk, EachMaskPairHasItsColour) {
     struct Case {
         bool and_bit, xor_bit;
@@ -85,10 +79,9 @@ TEST(ThemeToBlock, ThresholdsAlphaAndColour) {
     p.at(5, 1) = 0x7F7F7F7Fu;  // just under half: transparent
     p.at(6, 1) = 0xFF0000FFu;  // pure blue is dark
     p.at(7, 1) = 0xFFFFFF00u;  // yellow is light
-    uint8_t block[268];
-    block_from_image(ArgbImage{24, 24, 3, 2, p.pixels.data()}, block);
-    const uint8_t* and_mask = block + 12;
-    const uint8_t* xor_mask = block + 140;
+    const platform::ShapeBlock block = block_from_image(ArgbImage{24, 24, 3, 2, p.pixels.data()});
+    const uint8_t* and_mask = block.and_mask.data();
+    const uint8_t* xor_mask = block.xor_mask.data();
     struct Expect {
         int x;
         bool opaque, white;
@@ -99,7 +92,7 @@ TEST(ThemeToBlock, ThresholdsAlphaAndColour) {
         EXPECT_EQ(!bit(and_mask, e.x, 1), e.opaque) << "x " << e.x;
         EXPECT_EQ(bit(xor_mask, e.x, 1), e.white) << "x " << e.x;
     }
-    CURSORSHAPE header = header_of(block);
+    CURSORSHAPE header = block.header;
     EXPECT_EQ(header.xHotSpot, 3);
     EXPECT_EQ(header.yHotSpot, 2);
     EXPECT_EQ(header.cx, 32);
@@ -121,38 +114,35 @@ TEST(ThemeToBlock, LargePicturesAreScaledDownByAveraging) {
     p.at(2 * 9, 2 * 7) = 0xFFFFFFFFu;  // one of four: transparent
     for (int k = 0; k < 4; ++k)        // a black square: black
         p.at(2 * 30 + (k & 1), 2 * 31 + (k >> 1)) = 0xFF000000u;
-    uint8_t block[268];
-    block_from_image(ArgbImage{64, 64, 20, 41, p.pixels.data()}, block);
-    const uint8_t* and_mask = block + 12;
-    const uint8_t* xor_mask = block + 140;
+    platform::ShapeBlock block = block_from_image(ArgbImage{64, 64, 20, 41, p.pixels.data()});
+    const uint8_t* and_mask = block.and_mask.data();
+    const uint8_t* xor_mask = block.xor_mask.data();
     EXPECT_FALSE(bit(and_mask, 5, 7));
     EXPECT_TRUE(bit(xor_mask, 5, 7));
     EXPECT_TRUE(bit(and_mask, 9, 7));
     EXPECT_FALSE(bit(and_mask, 30, 31));
     EXPECT_FALSE(bit(xor_mask, 30, 31));
-    EXPECT_EQ(header_of(block).xHotSpot, 10);
-    EXPECT_EQ(header_of(block).yHotSpot, 20);
+    EXPECT_EQ(block.header.xHotSpot, 10);
+    EXPECT_EQ(block.header.yHotSpot, 20);
 
     // 48x24 keeps its proportions: 32x16, the rows below stay transparent.
     Picture wide = blank(48, 24);
     for (auto& px : wide.pixels)
         px = 0xFF000000u;
-    block_from_image(ArgbImage{48, 24, 47, 23, wide.pixels.data()}, block);
+    block = block_from_image(ArgbImage{48, 24, 47, 23, wide.pixels.data()});
     EXPECT_FALSE(bit(and_mask, 31, 15));
     EXPECT_TRUE(bit(and_mask, 0, 16));
-    EXPECT_EQ(header_of(block).xHotSpot, 31);
-    EXPECT_EQ(header_of(block).yHotSpot, 15);
+    EXPECT_EQ(block.header.xHotSpot, 31);
+    EXPECT_EQ(block.header.yHotSpot, 15);
 }
 
 TEST(ThemeToBlock, NoPictureGivesAnEmptyCursor) {
-    uint8_t block[268];
-    std::memset(block, 0x5A, sizeof block);
-    block_from_image(ArgbImage{}, block);
+    const platform::ShapeBlock block = block_from_image(ArgbImage{});
     for (int i = 0; i < 128; ++i) {
-        ASSERT_EQ(block[12 + i], 0xFF);
-        ASSERT_EQ(block[140 + i], 0x00);
+        ASSERT_EQ(block.and_mask[i], 0xFF);
+        ASSERT_EQ(block.xor_mask[i], 0x00);
     }
-    EXPECT_EQ(header_of(block).cx, 32);
+    EXPECT_EQ(block.header.cx, 32);
 }
 
 }  // namespace

@@ -28,26 +28,17 @@ using tavirune::x11test::CursorImage;
 using tavirune::x11test::theme_picture;
 using tavirune::x11test::XvfbTest;
 
-using Block = std::array<uint8_t, 268>;
+using Block = platform::ShapeBlock;
 
 // A frame picture of the program as a shape block.
 Block frame_block(int id) {
-    const FramePicture picture = ReadFramePicture(id);
-    Block block{};
-    CURSORSHAPE header{};
-    header.xHotSpot = static_cast<int16_t>(picture.hot_x);
-    header.yHotSpot = static_cast<int16_t>(picture.hot_y);
-    header.cx = header.cy = 32;
-    header.cbWidth = 4;
-    header.Planes = header.BitsPixel = 1;
-    std::memcpy(block.data(), &header, sizeof header);
-    std::memcpy(block.data() + 12, picture.and_mask.data(), 128);
-    std::memcpy(block.data() + 140, picture.xor_mask.data(), 128);
-    return block;
+    const FramePicture frame = ReadFramePicture(id);
+    return Block::of(
+        platform::CursorPicture{frame.hot_x, frame.hot_y, frame.and_mask, frame.xor_mask});
 }
 
 std::vector<uint32_t> inked(const Block& block) {
-    auto pixels = platform::x11::pixels_from_masks(block.data() + 12, block.data() + 140);
+    auto pixels = platform::x11::pixels_from_masks(block.and_mask.data(), block.xor_mask.data());
     return std::vector<uint32_t>(pixels.begin(), pixels.end());
 }
 
@@ -102,11 +93,10 @@ TEST_F(DesktopCursorsTest, ReplacesEveryNameOfACursorAndPutsTheThemeBack) {
     CursorImage before = desk->screen_cursor();
     ASSERT_EQ(before.pixels, theme_picture(platform::user::kArrow).pixels);
 
-    Block captured{};
-    cursors->capture(platform::user::kArrow, captured.data());
+    Block captured = cursors->capture(platform::user::kArrow);
     // The bomb's burst has inverted pixels, which X shows by the ink rule.
     Block burst = frame_block(11017);
-    cursors->push(platform::user::kArrow, burst.data());
+    cursors->push(platform::user::kArrow, burst);
     sync();
     for (int x : {150, 550}) {
         desk->move_pointer(x, 150);
@@ -119,7 +109,7 @@ TEST_F(DesktopCursorsTest, ReplacesEveryNameOfACursorAndPutsTheThemeBack) {
     }
 
     // The captured shape means the theme's own cursor, exactly as it was.
-    cursors->push(platform::user::kArrow, captured.data());
+    cursors->push(platform::user::kArrow, captured);
     sync();
     for (int x : {150, 550}) {
         desk->move_pointer(x, 150);
@@ -133,14 +123,14 @@ TEST_F(DesktopCursorsTest, ReplacesEveryNameOfACursorAndPutsTheThemeBack) {
 TEST_F(DesktopCursorsTest, UploadsEachPictureOnce) {
     desk->open_pointer_window("left_ptr", 0, 0, 300, 300);
     Block a = frame_block(11100), b = frame_block(11101);
-    cursors->push(platform::user::kArrow, a.data());
-    cursors->push(platform::user::kArrow, b.data());
+    cursors->push(platform::user::kArrow, a);
+    cursors->push(platform::user::kArrow, b);
     for (int cycle = 0; cycle < 5; ++cycle) {
-        cursors->push(platform::user::kArrow, a.data());
-        cursors->push(platform::user::kArrow, b.data());
+        cursors->push(platform::user::kArrow, a);
+        cursors->push(platform::user::kArrow, b);
     }
     // The same picture as another cursor costs nothing more either.
-    cursors->push(platform::user::kWait, a.data());
+    cursors->push(platform::user::kWait, a);
     sync();
     EXPECT_EQ(cursors->stats().pictures_uploaded, 2u);
     EXPECT_EQ(cursors->stats().upload_bytes, 2u * 32 * 32 * 4);
@@ -154,7 +144,7 @@ TEST_F(DesktopCursorsTest, RestoreAllPutsEveryStandardCursorBack) {
                                   200, 200);
     Block frame = frame_block(12300);
     for (int i = 0; i < 7; ++i)
-        cursors->push(i, frame.data());
+        cursors->push(i, frame);
     sync();
     desk->move_pointer(2 * 250 + 100, 100);
     ASSERT_EQ(desk->screen_cursor().pixels, inked(frame));
@@ -172,17 +162,15 @@ TEST_F(DesktopCursorsTest, RestoreAllPutsEveryStandardCursorBack) {
 
 TEST_F(DesktopCursorsTest, CaptureDrawsTheThemeCursorInBlackAndWhite) {
     for (int i = 0; i < 7; ++i) {
-        Block block{};
-        cursors->capture(i, block.data());
+        Block block = cursors->capture(i);
         CursorImage theme = theme_picture(i);
-        CURSORSHAPE header;
-        std::memcpy(&header, block.data(), sizeof header);
+        CURSORSHAPE header = block.header;
         EXPECT_EQ(header.xHotSpot, theme.hot_x) << i;
         EXPECT_EQ(header.yHotSpot, theme.hot_y) << i;
         for (int y = 0; y < 32; ++y) {
             for (int x = 0; x < 32; ++x) {
-                bool and_bit = (block[12 + y * 4 + x / 8] >> (7 - x % 8)) & 1;
-                bool xor_bit = (block[140 + y * 4 + x / 8] >> (7 - x % 8)) & 1;
+                bool and_bit = platform::mask_bit(block.and_mask.data(), x, y);
+                bool xor_bit = platform::mask_bit(block.xor_mask.data(), x, y);
                 uint32_t p = x < theme.width && y < theme.height
                                  ? theme.pixels[static_cast<size_t>(y * theme.width + x)]
                                  : 0;
@@ -224,7 +212,7 @@ TEST_F(DesktopCursorsTest, CatchesUpWithCursorsMadeAfterThePushOnceEach) {
     desk->open_pointer_window("left_ptr", 0, 0, 300, 300);
     cursors->watch_screen();
     Block still = frame_block(11017);
-    cursors->push(platform::user::kArrow, still.data());
+    cursors->push(platform::user::kArrow, still);
     ASSERT_TRUE(shows_soon(still));
 
     // A window opened later with a cursor of its own from the theme.
@@ -236,7 +224,7 @@ TEST_F(DesktopCursorsTest, CatchesUpWithCursorsMadeAfterThePushOnceEach) {
     // Our own frames on screen are no reason to push again.
     for (int id : {11100, 11101, 11100}) {
         Block frame = frame_block(id);
-        cursors->push(platform::user::kArrow, frame.data());
+        cursors->push(platform::user::kArrow, frame);
         ASSERT_TRUE(shows_soon(frame));
     }
     desk->move_pointer(150, 150);
@@ -284,10 +272,10 @@ TEST_F(DesktopCursorsTest, AtALargeCursorSizePicturesAreDoubledAndUploadedOnce) 
     ASSERT_TRUE(connection) << error;
     cursors = std::make_unique<DesktopCursors>(*connection);
     desk->open_pointer_window("left_ptr", 0, 0, 300, 300);
-    Block captured{}, frame = frame_block(11017);
-    cursors->capture(platform::user::kArrow, captured.data());
+    Block frame = frame_block(11017);
+    Block captured = cursors->capture(platform::user::kArrow);
     for (int k = 0; k < 5; ++k)
-        cursors->push(platform::user::kArrow, frame.data());
+        cursors->push(platform::user::kArrow, frame);
     sync();
     CursorImage shown = desk->screen_cursor();
     ASSERT_EQ(shown.width, 64);
@@ -305,11 +293,12 @@ TEST_F(DesktopCursorsTest, AtALargeCursorSizePicturesAreDoubledAndUploadedOnce) 
     EXPECT_EQ(cursors->stats().upload_bytes, 64u * 64 * 4);
 
     // The theme's own cursor comes back at its own size.
-    cursors->push(platform::user::kArrow, captured.data());
+    cursors->push(platform::user::kArrow, captured);
     sync();
     shown = desk->screen_cursor();
     EXPECT_EQ(shown.width, theme_picture(platform::user::kArrow).width);
     EXPECT_EQ(shown.pixels, theme_picture(platform::user::kArrow).pixels);
+    unsetenv("XCURSOR_SIZE");  // for the tests that run after this one in this process
 }
 
 TEST_F(DesktopCursorsTest, WithoutAThemeTheCoreCursorIsCaptured) {
@@ -318,16 +307,14 @@ TEST_F(DesktopCursorsTest, WithoutAThemeTheCoreCursorIsCaptured) {
     setenv("XCURSOR_PATH", (dir + "/no-themes-here").c_str(), 1);
     setenv("XCURSOR_THEME", "none", 1);
     cursors = std::make_unique<DesktopCursors>(*connection);
-    Block arrow{}, ibeam{};
-    cursors->capture(platform::user::kArrow, arrow.data());
-    cursors->capture(platform::user::kIBeam, ibeam.data());
+    Block arrow = cursors->capture(platform::user::kArrow);
+    Block ibeam = cursors->capture(platform::user::kIBeam);
     int opaque = 0;
     for (int i = 0; i < 128; ++i)
-        opaque += __builtin_popcount(static_cast<uint8_t>(~arrow[12 + i]));
+        opaque += __builtin_popcount(static_cast<uint8_t>(~arrow.and_mask[i]));
     EXPECT_GT(opaque, 20);
-    EXPECT_NE(std::memcmp(arrow.data() + 12, ibeam.data() + 12, 256), 0);
-    CURSORSHAPE header;
-    std::memcpy(&header, arrow.data(), sizeof header);
+    EXPECT_FALSE(arrow.and_mask == ibeam.and_mask && arrow.xor_mask == ibeam.xor_mask);
+    CURSORSHAPE header = arrow.header;
     EXPECT_LT(header.xHotSpot, 8);
     EXPECT_LT(header.yHotSpot, 8);
 }

@@ -83,6 +83,30 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+// The popup menu shown on the desktop, once there is one; 0 when none comes.
+unsigned long shown_popup_menu(TestDesk& desk) {
+    Atom popup_type = XInternAtom(desk.display(), "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
+    unsigned long menu = 0;
+    wait_until(
+        [&] {
+            Window root = None, parent = None, *children = nullptr;
+            unsigned int n = 0;
+            XQueryTree(desk.display(), DefaultRootWindow(desk.display()), &root, &parent, &children,
+                       &n);
+            for (unsigned int i = 0; i < n; ++i) {
+                if (desk.viewable(children[i]) &&
+                    desk.property_values(children[i], "_NET_WM_WINDOW_TYPE") ==
+                        std::vector<unsigned long>{popup_type})
+                    menu = children[i];
+            }
+            if (children != nullptr)
+                XFree(children);
+            return menu != 0;
+        },
+        kPatience);
+    return menu;
+}
+
 class HostWindowsTest : public XvfbTest {
 protected:
     // Runs the probe window on the X11 host until it closes; the user acts on the desktop
@@ -210,28 +234,6 @@ TEST_F(HostWindowsTest, RightClickOnTheMenuBarAndAltSpaceOpenTheSystemMenu) {
     RunProbe([](TestDesk& desk, unsigned long window) {
         int x = 0, y = 0;
         desk.position(window, &x, &y);
-        Atom popup_type = XInternAtom(desk.display(), "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
-        auto open_menu = [&]() -> unsigned long {
-            unsigned long menu = 0;
-            wait_until(
-                [&] {
-                    Window root = None, parent = None, *children = nullptr;
-                    unsigned int n = 0;
-                    XQueryTree(desk.display(), DefaultRootWindow(desk.display()), &root, &parent,
-                               &children, &n);
-                    for (unsigned int i = 0; i < n; ++i) {
-                        if (desk.viewable(children[i]) &&
-                            desk.property_values(children[i], "_NET_WM_WINDOW_TYPE") ==
-                                std::vector<unsigned long>{popup_type})
-                            menu = children[i];
-                    }
-                    if (children != nullptr)
-                        XFree(children);
-                    return menu != 0;
-                },
-                kPatience);
-            return menu;
-        };
         const std::function<void()> ways[] = {
             [&] {
                 desk.move_pointer(x + 200, y + 9);
@@ -248,7 +250,7 @@ TEST_F(HostWindowsTest, RightClickOnTheMenuBarAndAltSpaceOpenTheSystemMenu) {
         };
         for (const auto& way : ways) {
             way();
-            unsigned long menu = open_menu();
+            unsigned long menu = shown_popup_menu(desk);
             ASSERT_NE(menu, 0u) << "no system menu";
             XWindowAttributes attributes;
             XGetWindowAttributes(desk.display(), menu, &attributes);
@@ -314,6 +316,88 @@ TEST_F(HostWindowsTest, MessageBoxIsADialogTransientForItsOwner) {
         EXPECT_EQ(g_log->box_result, IDOK);
         EXPECT_TRUE(
             wait_until([&] { return desk.find_window("TaviRune", "Probe box") == 0; }, kPatience));
+    });
+}
+
+// The desktop says its screen is dense (Xft.dpi 192, as a desktop's settings daemon writes it
+// into the screen's resources): the probe keeps its size in its own pixels, and the host shows
+// every one of them as a 2x2 square and halves the pointer's places.
+class ScaledHostWindowsTest : public HostWindowsTest {
+protected:
+    void SetUp() override {
+        HostWindowsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const char resources[] = "Xft.antialias:\t1\nXft.dpi:\t192\n";
+        XChangeProperty(desk->display(), DefaultRootWindow(desk->display()), XA_RESOURCE_MANAGER,
+                        XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources), sizeof resources - 1);
+        XSync(desk->display(), False);
+    }
+};
+
+TEST_F(ScaledHostWindowsTest, ShowsEveryPixelDoubledAndHalvesThePointer) {
+    RunProbe([](TestDesk& desk, unsigned long window) {
+        // The platform's window at (100, 80), 300 by 200, as in the unscaled test, doubled.
+        int x = 0, y = 0;
+        desk.position(window, &x, &y);
+        EXPECT_EQ(x, 2 * 101);
+        EXPECT_EQ(y, 2 * 101);
+        XWindowAttributes attributes;
+        XGetWindowAttributes(desk.display(), window, &attributes);
+        EXPECT_EQ(attributes.width, 2 * 298);
+        EXPECT_EQ(attributes.height, 2 * 178);
+        XSizeHints hints{};
+        long supplied = 0;
+        XGetWMNormalHints(desk.display(), window, &hints, &supplied);
+        EXPECT_EQ(hints.min_width, 2 * 298);
+        EXPECT_EQ(hints.max_height, 2 * 178);
+        // The icon at its own size and doubled, for a task list that wants the larger.
+        EXPECT_EQ(desk.property_values(window, "_NET_WM_ICON").size(), 2u + 32 * 32 + 2 + 64 * 64);
+
+        bool painted = wait_until(
+            [&] {
+                XImage* image =
+                    XGetImage(desk.display(), window, 0, 0, 2 * 298, 2 * 178, AllPlanes, ZPixmap);
+                if (image == nullptr)
+                    return false;
+                bool ok = (XGetPixel(image, 300, 18) & 0xFFFFFF) == 0xFFFFFF &&
+                          (XGetPixel(image, 300, 34) & 0xFFFFFF) == 0 &&
+                          (XGetPixel(image, 300, 35) & 0xFFFFFF) == 0 &&
+                          (XGetPixel(image, 0, 36) & 0xFFFFFF) == 0x0AC81E &&
+                          (XGetPixel(image, 595, 355) & 0xFFFFFF) == 0x0AC81E;
+                XDestroyImage(image);
+                return ok;
+            },
+            kPatience);
+        EXPECT_TRUE(painted) << "the window's doubled pixels did not reach the server";
+        EXPECT_TRUE(tavirune::x11test::doubled_sharply(desk.screenshot(window)))
+            << "blurred or shifted";
+
+        // Either screen pixel of a platform pixel is that pixel.
+        desk.move_pointer(x + 2 * 37 + 1, y + 2 * (18 + 41) + 1);
+        desk.button(1, true);
+        desk.button(1, false);
+        EXPECT_TRUE(wait_until([] { return g_log->click_x >= 0; }, kPatience));
+        EXPECT_EQ(g_log->click_x, 37);
+        EXPECT_EQ(g_log->click_y, 41);
+
+        // The system menu opens below the doubled menu bar, doubled itself.
+        desk.move_pointer(x + 400, y + 18);
+        desk.button(3, true);
+        desk.button(3, false);
+        unsigned long menu = shown_popup_menu(desk);
+        ASSERT_NE(menu, 0u) << "no system menu";
+        XGetWindowAttributes(desk.display(), menu, &attributes);
+        EXPECT_EQ(attributes.x, x);
+        EXPECT_EQ(attributes.y, y + 2 * 18);
+        EXPECT_EQ(attributes.border_width, 2);
+        EXPECT_EQ(attributes.width % 2, 0);
+        EXPECT_EQ(attributes.height % 2, 0);
+        EXPECT_TRUE(tavirune::x11test::doubled_sharply(desk.screenshot(menu)));
+        desk.key(XK_Escape, true);
+        desk.key(XK_Escape, false);
+        EXPECT_TRUE(wait_until([&] { return !desk.viewable(menu); }, kPatience));
     });
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/user/Cursors.h"
+#include "tests/x11/ProgramKit.h"
 #include "tests/x11/ProgramRun.h"
 #include "tests/x11/XvfbFixture.h"
 

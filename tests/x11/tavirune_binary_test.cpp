@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "engine/catalogue.h"
+#include "platform/gdi/Png.h"
 #include "platform/user/Cursors.h"
 #include "tests/support/ProgramFiles.h"
-#include "tests/x11/ProgramRun.h"
+#include "tests/x11/ProgramKit.h"
 #include "tests/x11/XvfbFixture.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -42,6 +44,11 @@ constexpr int kKnot = 1;    // "Arrow - Animated Knot": 17 frames, 3 ticks each
 constexpr int kDrill = 34;  // "Drill (turns while mouse button pressed)": 4 frames, 1 tick
 
 using Settings = std::vector<int>;
+
+std::string text_of(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 struct FrameRun {
     int frame;
@@ -117,6 +124,72 @@ protected:
         CursorImage shown = desk->screen_cursor();
         return shown.pixels == theme_arrow.pixels && shown.hot_x == theme_arrow.hot_x &&
                shown.hot_y == theme_arrow.hot_y;
+    }
+
+    // A run that animated the arrow and was killed, so that its picture stays on the desktop.
+    ::testing::AssertionResult leave_a_killed_run() {
+        desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+        write_settings({kKnot, 0, 0, 0, 0, 0, 0});
+        auto killed = start("killed");
+        if (!wait_for_frame(frames_of(kKnot)))
+            return ::testing::AssertionFailure() << "the arrow never animated" << killed->log();
+        killed->signal(SIGKILL);
+        if (killed->wait_exit(kPatience) != std::optional<int>(128 + SIGKILL))
+            return ::testing::AssertionFailure() << "the run did not die of SIGKILL";
+        if (theme_arrow_on_screen())
+            return ::testing::AssertionFailure() << "nothing was left behind to put back";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Restores the minimised main window from the task list, then Alt+I for "&Install..." and
+    // Return for its OK.
+    ::testing::AssertionResult install_from_keyboard() {
+        unsigned long window = main_window();
+        if (window == 0)
+            return ::testing::AssertionFailure() << "no main window";
+        XMapWindow(desk->display(), window);
+        XSync(desk->display(), False);
+        bool focused = wait_until(
+            [&] {
+                Window focus = None;
+                int revert = 0;
+                XGetInputFocus(desk->display(), &focus, &revert);
+                return focus == window;
+            },
+            kPatience);
+        if (!focused)
+            return ::testing::AssertionFailure() << "the restored window did not take the keyboard";
+        desk->key(XK_Alt_L, true);
+        desk->key(XK_i, true);
+        desk->key(XK_i, false);
+        desk->key(XK_Alt_L, false);
+        bool prompted = wait_until(
+            [&] {
+                unsigned long box = desk->find_window("TaviRune", "Install Tavirune");
+                return box != 0 && desk->viewable(box);
+            },
+            kPatience);
+        if (!prompted)
+            return ::testing::AssertionFailure() << "no install prompt";
+        desk->key(XK_Return, true);
+        desk->key(XK_Return, false);
+        return ::testing::AssertionSuccess();
+    }
+
+    // Whether an entry in the autostart folder comes to run this program file.
+    bool autostart_runs(const std::string& program) {
+        std::string expected = "\nExec=" + std::filesystem::canonical(program).string() + "\n";
+        return wait_until(
+            [&] {
+                std::error_code error;
+                for (const auto& entry :
+                     std::filesystem::directory_iterator(config + "/autostart", error)) {
+                    if (text_of(entry.path()).find(expected) != std::string::npos)
+                        return true;
+                }
+                return false;
+            },
+            kPatience);
     }
 
     std::string config;
@@ -465,13 +538,7 @@ TEST_F(TaviruneBinaryTest, LostServerEndsTheProgramAfterSavingTheChoices) {
 }
 
 TEST_F(TaviruneBinaryTest, NextRunPutsBackWhatAKilledRunLeft) {
-    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
-    write_settings({kKnot, 0, 0, 0, 0, 0, 0});
-    auto killed = start("killed");
-    ASSERT_TRUE(wait_for_frame(frames_of(kKnot))) << killed->log();
-    killed->signal(SIGKILL);
-    EXPECT_EQ(killed->wait_exit(kPatience), std::optional<int>(128 + SIGKILL));
-    EXPECT_FALSE(theme_arrow_on_screen()) << "nothing was left behind to put back";
+    ASSERT_TRUE(leave_a_killed_run());
 
     // The next run leaves the arrow alone, so only its start-up can put the theme back.
     write_settings({0, 0, 0, 0, 0, 0, 0});
@@ -482,53 +549,39 @@ TEST_F(TaviruneBinaryTest, NextRunPutsBackWhatAKilledRunLeft) {
     EXPECT_TRUE(theme_arrow_on_screen());
 }
 
+TEST_F(TaviruneBinaryTest, RestorePutsBackWhatAKilledRunLeftAndTouchesNothingElse) {
+    ASSERT_TRUE(leave_a_killed_run());
+    std::filesystem::remove(settings_path());
+
+    Program restore(config, dir + "/restore.log", true, {"--restore"});
+    EXPECT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
+    EXPECT_TRUE(theme_arrow_on_screen()) << "the theme's arrow is not back";
+    EXPECT_EQ(desk->screen_cursor().name, "left_ptr");
+    EXPECT_EQ(desk->find_window("TaviRune", "Tavirune"), 0u) << "it made a window";
+    EXPECT_FALSE(std::filesystem::exists(settings_path())) << "it wrote the settings";
+}
+
+TEST_F(TaviruneBinaryTest, RestoreLeavesARunningCopysCursorsAlone) {
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    write_settings({kKnot, 0, 0, 0, 0, 0, 0});
+    auto running = start("running");
+    std::vector<Frame> frames = frames_of(kKnot);
+    ASSERT_TRUE(wait_for_frame(frames)) << running->log();
+
+    Program restore(config, dir + "/restore.log", true, {"--restore"});
+    EXPECT_EQ(restore.wait_exit(kPatience), std::optional<int>(4)) << restore.log();
+    EXPECT_NE(restore.log().find("another copy is running"), std::string::npos) << restore.log();
+    EXPECT_TRUE(wait_for_frame(frames)) << "the running copy's arrow was taken away";
+    EXPECT_FALSE(theme_arrow_on_screen());
+    running->signal(SIGTERM);
+    EXPECT_EQ(running->wait_exit(kPatience), std::optional<int>(0)) << running->log();
+    EXPECT_TRUE(theme_arrow_on_screen());
+}
+
 TEST_F(TaviruneBinaryTest, InstallFromTheKeyboardAddsAnAutostartEntryForThisExecutable) {
     auto program = start();
-    unsigned long window = main_window();
-    ASSERT_NE(window, 0u) << program->log();
-    // Restored from the task list; then Alt+I for "&Install..." and Return for its OK.
-    XMapWindow(desk->display(), window);
-    XSync(desk->display(), False);
-    ASSERT_TRUE(wait_until(
-        [&] {
-            Window focus = None;
-            int revert = 0;
-            XGetInputFocus(desk->display(), &focus, &revert);
-            return focus == window;
-        },
-        kPatience))
-        << "the restored window did not take the keyboard";
-    desk->key(XK_Alt_L, true);
-    desk->key(XK_i, true);
-    desk->key(XK_i, false);
-    desk->key(XK_Alt_L, false);
-    unsigned long box = 0;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            box = desk->find_window("TaviRune", "Install Tavirune");
-            return box != 0 && desk->viewable(box);
-        },
-        kPatience))
-        << "no install prompt";
-    desk->key(XK_Return, true);
-    desk->key(XK_Return, false);
-
-    std::string expected = "Exec=" + std::filesystem::canonical(TAVIRUNE_BINARY).string() + "\n";
-    bool written = wait_until(
-        [&] {
-            std::error_code error;
-            for (const auto& entry :
-                 std::filesystem::directory_iterator(config + "/autostart", error)) {
-                std::ifstream in(entry.path());
-                std::string text((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-                if (text.find(expected) != std::string::npos)
-                    return true;
-            }
-            return false;
-        },
-        kPatience);
-    EXPECT_TRUE(written) << "no autostart entry runs " << TAVIRUNE_BINARY;
+    ASSERT_TRUE(install_from_keyboard()) << program->log();
+    EXPECT_TRUE(autostart_runs(TAVIRUNE_BINARY)) << "no autostart entry runs " << TAVIRUNE_BINARY;
     program->signal(SIGTERM);
     EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
 }
@@ -578,6 +631,123 @@ TEST_F(TaviruneWithoutXFixesTest, RunsInItsFallbackModeAndStillSavesTheChoices) 
     EXPECT_NE(inode(settings_path()), before) << "the choices were not saved at the end";
     EXPECT_EQ(read_settings(), std::optional<Settings>(choices));
     EXPECT_NE(program->log().find("XFixes"), std::string::npos) << program->log();
+}
+
+// On a dense screen (the desktop says Xft.dpi 192) the settings window is shown doubled, sharp,
+// and a click at the doubled place of a control reaches that control.
+TEST_F(TaviruneBinaryTest, OnADenseScreenTheSettingsWindowIsDoubledAndClicksHitTheirControls) {
+    const char resources[] = "Xft.dpi:\t192\n";
+    XChangeProperty(desk->display(), DefaultRootWindow(desk->display()), XA_RESOURCE_MANAGER,
+                    XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources), sizeof resources - 1);
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    write_settings({0, 0, 0, 0, 0, 0, 0});
+    auto program = start();
+    unsigned long window = main_window();
+    ASSERT_NE(window, 0u) << program->log();
+    XMapWindow(desk->display(), window);
+    XSync(desk->display(), False);
+    // The window is 350 by 349 with its frame; the X window holds the menu bar and the client
+    // area, 348 by 327, each pixel doubled.
+    platform::gdi::Surface shown(0, 0, platform::gdi::Surface::Format::Rgb);
+    bool drawn = wait_until(
+        [&] {
+            shown = desk->screenshot(window);
+            // Drawn: the white menu bar over the grey client area.
+            return shown.width() == 2 * 348 && shown.height() == 2 * 327 &&
+                   shown.pixel(100, 10) == 0xFFFFFF && shown.pixel(690, 640) == 0xC0C0C0;
+        },
+        kPatience);
+    ASSERT_TRUE(drawn) << shown.width() << "x" << shown.height() << program->log();
+    EXPECT_TRUE(tavirune::x11test::doubled_sharply(shown)) << "blurred or shifted";
+    EXPECT_TRUE(platform::gdi::write_png(shown, dir + "/settings-doubled.png"));
+
+    int x = 0, y = 0;
+    desk->position(window, &x, &y);
+    const int menu_bar = 18;
+    // The second row of the replacement list (client 12, 81, rows of 16 or so pixels), the
+    // knotted arrow, for the arrow selected in the cursor list.
+    desk->move_pointer(x + 2 * 60, y + 2 * (menu_bar + 106));
+    desk->button(1, true);
+    desk->button(1, false);
+    EXPECT_TRUE(wait_for_frame(frames_of(kKnot))) << "the click missed the row" << program->log();
+    // The OK button (client 262, 26, 74 by 34) minimises the window, which saves the choice.
+    std::filesystem::remove(settings_path());
+    desk->move_pointer(x + 2 * 299, y + 2 * (menu_bar + 43));
+    desk->button(1, true);
+    desk->button(1, false);
+    EXPECT_TRUE(wait_until([&] { return !desk->viewable(window); }, kPatience))
+        << "the click missed the OK button";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return read_settings() == std::optional<Settings>(Settings{kKnot, 0, 0, 0, 0, 0, 0});
+        },
+        kPatience));
+    program->signal(SIGTERM);
+    EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+}
+
+// Installed the way a package installs it, under a DESTDIR, the program runs from there: it
+// needs nothing from the build tree, and the startup entry it writes runs the installed file.
+TEST_F(TaviruneBinaryTest, InstalledIntoADestdirRunsAndItsStartupEntryRunsTheInstalledFile) {
+    const std::string root = dir + "/root";
+    const std::string command = "DESTDIR='" + root + "' '" + CMAKE_COMMAND + "' --install '" +
+                                TAVIRUNE_BUILD_DIR + "' --prefix /usr > '" + dir +
+                                "/install.log' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << text_of(dir + "/install.log");
+    const std::string installed = root + "/usr/bin/tavirune";
+    ASSERT_TRUE(std::filesystem::exists(installed)) << text_of(dir + "/install.log");
+    ASSERT_TRUE(std::filesystem::exists(root + "/usr/share/applications/tavirune.desktop"));
+
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    write_settings({kKnot, 0, 0, 0, 0, 0, 0});
+    Program program(config, dir + "/installed.log", true, {}, installed);
+    ASSERT_TRUE(wait_for_frame(frames_of(kKnot))) << program.log();
+    ASSERT_TRUE(install_from_keyboard()) << program.log();
+    EXPECT_TRUE(autostart_runs(installed)) << "no autostart entry runs " << installed;
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait_exit(kPatience), std::optional<int>(0)) << program.log();
+    EXPECT_TRUE(theme_arrow_on_screen());
+}
+
+// Without a display, so that an option that opened one would fail with a word on DISPLAY: help
+// and version answer on stdout; a command line that cannot be read gets one line of error and
+// the usage on stderr, and code 2.
+TEST(TaviruneWithoutDisplay, AnswersItsCommandLineWithoutTheDisplay) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int code;
+        std::string out;    // how stdout starts
+        std::string error;  // how stderr starts
+    };
+    const std::string usage = "Usage: tavirune [OPTION]\n";
+    const Case cases[] = {
+        {{"--help"}, 0, usage, ""},
+        {{"--version"}, 0, "tavirune " TAVIRUNE_VERSION "\n", ""},
+        {{"--ignored", "arguments"}, 2, "", "tavirune: unknown option '--ignored'\n" + usage},
+        {{"stray"}, 2, "", "tavirune: unexpected argument 'stray'\n" + usage},
+        {{"--restore", "--help"}, 2, "", "tavirune: one option at a time"},
+        {{"--version=2"}, 2, "", "tavirune: option '--version' takes no argument\n" + usage},
+    };
+    std::string dir = tavirune::test::TestDirectory("x11-command-line");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        Program program(dir, dir + "/tavirune.log", /*with_display=*/false, c.arguments);
+        EXPECT_EQ(program.wait_exit(kPatience), std::optional<int>(c.code));
+        EXPECT_EQ(program.output().substr(0, c.out.size()), c.out) << program.output();
+        EXPECT_EQ(program.log().substr(0, c.error.size()), c.error) << program.log();
+        if (c.out.empty()) {
+            EXPECT_EQ(program.output(), "");
+        }
+        if (c.error.empty()) {
+            EXPECT_EQ(program.log(), "");
+        }
+    }
+    Program help(dir, dir + "/help.log", false, {"--help"});
+    ASSERT_EQ(help.wait_exit(kPatience), std::optional<int>(0));
+    for (const char* option : {"--help", "--version", "--restore"})
+        EXPECT_NE(help.output().find(std::string("\n  ") + option + " "), std::string::npos)
+            << option;
 }
 
 TEST(TaviruneWithoutDisplay, SaysSoAndExitsWithCode2) {

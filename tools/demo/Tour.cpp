@@ -16,9 +16,7 @@
 #include "platform/Input.h"
 #include "platform/Platform.h"
 #include "platform/gdi/Png.h"
-#include "platform/kernel/Kernel.h"
 #include "platform/sim/SimDesktop.h"
-#include "platform/user/User.h"
 #include "ui/controls.h"
 
 namespace demo {
@@ -246,22 +244,9 @@ void Tour::build() {
     click([this] { return centre(m_sim.icon_rect(main_window())); }, 800);
     wait(500);
     glide(
-        [] {
-            HWND popup = FindWindow("#32768", nullptr);
-            HMENU menu = platform::user::popup_menu_of(popup);
-            // Items are 18 pixels high from 2 pixels down, separators 8.
-            int y = 2;
-            for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-                char text[64] = {};
-                GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-                const bool separator = GetMenuItemID(menu, i) == 0 && text[0] == '\0';
-                if (std::string(text) == "Se&ttings...")
-                    break;
-                y += separator ? 8 : 18;
-            }
-            POINT p{20, y + 9};
-            ClientToScreen(popup, &p);
-            return p;
+        [this] {
+            // Without the item the pointer stays, and choosing it below fails the tour.
+            return m_sim.popup_item_point("Se&ttings...").value_or(platform::input::pointer());
         },
         400);
     wait(200);
@@ -296,18 +281,11 @@ void Tour::build() {
     wait(900);
 
     // The About box, from the menu bar.
-    click(
-        [] {
-            HWND hwnd = main_window();
-            RECT item = platform::user::menu_item_rect(platform::user::window(hwnd), 1);
-            RECT w = window_rect(hwnd);
-            POINT c = centre(item);
-            return POINT{w.left + c.x, w.top + c.y};
-        },
-        800);
+    click([this] { return centre(m_sim.menu_bar_item_rect(main_window(), 1)); }, 800);
     wait(1000);
-    shot("about.png",
-         [] { return grown(platform::united(window_rect(main_window()), window_rect(about_box())), 12); });
+    shot("about.png", [] {
+        return grown(platform::united(window_rect(main_window()), window_rect(about_box())), 12);
+    });
     click([] { return centre(window_rect(GetDlgItem(about_box(), IDOK))); }, 600);
     wait(400);
 
@@ -374,7 +352,7 @@ TourResult Tour::run() {
     char no_arguments[] = "";
     try {
         result.exit_code =
-            WinMain(platform::kernel::program_instance(), 0, no_arguments, SW_SHOWMINNOACTIVE);
+            WinMain(platform::program_instance(), 0, no_arguments, SW_SHOWMINNOACTIVE);
     } catch (const platform::sim::ScriptExhausted&) {
         fail("the program was still running when the tour ended");
     } catch (const platform::sim::FatalExit& e) {

@@ -92,14 +92,16 @@ std::vector<std::uint8_t> encode_icon(const Canvas& picture) {
     return encode(picture, 1, 1, 1, 2);
 }
 
-std::optional<DecodedCursor> decode_cursor(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() != kImageFileSize || get16(bytes, 0) != 0 || get16(bytes, 2) != 2 ||
+namespace {
+
+// The picture of a file of the given type (2 cursor, 1 icon) as encode() writes it.
+std::optional<Canvas> decode_picture(std::span<const std::uint8_t> bytes, unsigned type) {
+    if (bytes.size() != kImageFileSize || get16(bytes, 0) != 0 || get16(bytes, 2) != type ||
         get16(bytes, 4) != 1 || bytes[6] != kSize || bytes[7] != kSize || get32(bytes, 18) != 22 ||
         get32(bytes, 22) != 40) {
         return std::nullopt;
     }
-    DecodedCursor result;
-    result.hot = {static_cast<int>(get16(bytes, 10)), static_cast<int>(get16(bytes, 12))};
+    Canvas picture;
     for (int y = 0; y < kSize; ++y) {
         const std::size_t row = static_cast<std::size_t>(kSize - 1 - y) * 4;
         for (int x = 0; x < kSize; ++x) {
@@ -108,10 +110,25 @@ std::optional<DecodedCursor> decode_cursor(std::span<const std::uint8_t> bytes) 
             const bool a_on = bytes[kAndMaskOffset + row + x / 8] & bit;
             const Ink ink =
                 a_on ? (x_on ? Ink::Inverted : Ink::Transparent) : (x_on ? Ink::White : Ink::Black);
-            result.picture.put(x, y, ink);
+            picture.put(x, y, ink);
         }
     }
-    return result;
+    return picture;
+}
+
+}  // namespace
+
+std::optional<DecodedCursor> decode_cursor(std::span<const std::uint8_t> bytes) {
+    std::optional<Canvas> picture = decode_picture(bytes, 2);
+    if (!picture) {
+        return std::nullopt;
+    }
+    return DecodedCursor{*picture,
+                         {static_cast<int>(get16(bytes, 10)), static_cast<int>(get16(bytes, 12))}};
+}
+
+std::optional<Canvas> decode_icon(std::span<const std::uint8_t> bytes) {
+    return decode_picture(bytes, 1);
 }
 
 }  // namespace framegen

@@ -33,5 +33,7 @@ struct DecodedCursor {
 };
 // Reads back a file written by encode_cursor; nothing when the bytes are not such a file.
 std::optional<DecodedCursor> decode_cursor(std::span<const std::uint8_t> bytes);
+// Reads back the picture of a file written by encode_icon.
+std::optional<Canvas> decode_icon(std::span<const std::uint8_t> bytes);
 
 }  // namespace framegen

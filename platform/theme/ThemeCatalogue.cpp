@@ -1,0 +1,82 @@
+// The program's catalogue and frame pictures as a host sees them when it writes them as a
+// cursor theme.
+#include "platform/theme/ThemeCatalogue.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/catalogue.h"
+#include "platform/resource_table.h"
+#include "platform/user/Cursors.h"
+#include "store/settings.h"
+
+namespace platform::theme {
+
+namespace {
+
+// One tick of the program's animation timer.
+constexpr unsigned kTickMs = 50;
+
+const ResourceEntry* frame_resource(uint16_t id) {
+    const ResourceTable& table = program_resources();
+    for (size_t i = 0; i < table.count; ++i) {
+        const ResourceEntry& entry = table.entries[i];
+        if (entry.type == RT_ANIMFRAME && entry.name == nullptr && entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int row_count() {
+    return NUM_ANIMS;
+}
+
+std::optional<ThemeRow> row(int index) {
+    if (index < 0 || index >= NUM_ANIMS)
+        return std::nullopt;
+    const ANIMENTRY& entry = AnimTable[index];
+    ThemeRow out;
+    out.name = entry.lpszName;
+    out.frames = entry.nFrames;
+    out.delay_ms = static_cast<unsigned>(entry.nTicksPerFrame) * kTickMs;
+    // The rows the tick steps by the buttons, known by their first frame.
+    switch (entry.idFirstFrame) {
+        case 13600:  // the syringe
+        case 13900:  // the drill
+        case 14000:  // the hollow arrow, dashed while held
+        case 14100:  // the frosted arrow, dashed while held
+            out.button_driven = true;
+            break;
+        default:
+            break;
+    }
+    return out;
+}
+
+std::optional<CursorPicture> frame_picture(int row, int frame) {
+    if (row < 0 || row >= NUM_ANIMS || frame < 0 || frame >= AnimTable[row].nFrames)
+        return std::nullopt;
+    const ResourceEntry* entry =
+        frame_resource(static_cast<uint16_t>(AnimTable[row].idFirstFrame + frame));
+    CursorPicture picture;
+    if (entry == nullptr ||
+        !user::parse_cursor_file(static_cast<const uint8_t*>(entry->data), entry->size, &picture))
+        return std::nullopt;
+    return picture;
+}
+
+ThemeChoices read_saved_choices(const std::string& settings_dir) {
+    ThemeChoices choices{};
+    std::ifstream file(std::filesystem::path(settings_dir) / SETTINGS_FILE_NAME, std::ios::binary);
+    uint8_t record[14] = {};
+    file.read(reinterpret_cast<char*>(record), sizeof record);
+    for (int i = 0; i < 7; ++i) {
+        int index = record[2 * i] | (record[2 * i + 1] << 8);
+        choices[static_cast<size_t>(i)] = index < NUM_ANIMS ? index : 0;
+    }
+    return choices;
+}
+
+}  // namespace platform::theme

@@ -1,0 +1,113 @@
+// Runs a desktop's own command-line tool: an argument vector, never a shell.
+#include "platform/x11/RunTool.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+
+namespace platform::x11 {
+
+namespace {
+
+int64_t monotonic_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+bool tool_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (folder.empty())
+            continue;
+        std::string candidate = folder + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
+ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms) {
+    ToolResult result;
+    if (argv.empty())
+        return result;
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return result;
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(out[0]);
+        close(out[1]);
+        return result;
+    }
+    if (pid == 0) {
+        int null_fd = open("/dev/null", O_RDONLY);
+        if (null_fd >= 0)
+            dup2(null_fd, STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        // The X connection and every other descriptor of ours stay here.
+        close_range(3, ~0U, 0);
+        // The tool gets the signals' default actions back, and none of our handlers.
+        for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
+            signal(signal_number, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(out[1]);
+
+    int64_t deadline = monotonic_ms() + timeout_ms;
+    bool open_pipe = true;
+    bool timed_out = false;
+    while (open_pipe) {
+        int64_t left = deadline - monotonic_ms();
+        if (left <= 0) {
+            timed_out = true;
+            break;
+        }
+        pollfd fd{out[0], POLLIN, 0};
+        int ready = poll(&fd, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        char buffer[512];
+        ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got > 0)
+            result.output.append(buffer, static_cast<size_t>(got));
+        else if (got == 0 || errno != EINTR)
+            open_pipe = false;
+    }
+    close(out[0]);
+    if (timed_out)
+        kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!timed_out && WIFEXITED(status) && WEXITSTATUS(status) != 127) {
+        result.ran = true;
+        result.exit_code = WEXITSTATUS(status);
+    }
+    return result;
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,522 @@
+// The pictures as a cursor theme: the exported theme read back with libXcursor, and theme
+// mode on a Wayland session with GNOME's real settings store (dconf over D-Bus), Xvfb standing
+// in for XWayland.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "engine/catalogue.h"
+#include "platform/user/Cursors.h"
+#include "platform/x11/CursorNames.h"
+#include "platform/x11/DesktopTheme.h"
+#include "platform/x11/RunTool.h"
+#include "tests/x11/ProgramKit.h"
+#include "tests/x11/XvfbFixture.h"
+
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::x11::run_tool;
+using tavirune::x11test::CursorImage;
+using tavirune::x11test::Frame;
+using tavirune::x11test::frame_on_screen;
+using tavirune::x11test::frames_of;
+using tavirune::x11test::kPatience;
+using tavirune::x11test::Program;
+using tavirune::x11test::shows;
+using tavirune::x11test::theme_picture;
+using tavirune::x11test::wait_until;
+using tavirune::x11test::XvfbTest;
+
+constexpr int kBomb = 12;     // 21 frames, 6 ticks; the hot spot moves at frame 16
+constexpr int kTetris = 13;   // 46 frames, the longest row
+constexpr int kSyringe = 31;  // moves only while a button is held
+constexpr int kDrill = 34;    // likewise
+constexpr int kRadioactiveNS = 22;
+
+struct ImagesDeleter {
+    void operator()(XcursorImages* images) const { XcursorImagesDestroy(images); }
+};
+using Images = std::unique_ptr<XcursorImages, ImagesDeleter>;
+
+CursorImage picture_of(const XcursorImage* image) {
+    CursorImage picture;
+    picture.width = static_cast<int>(image->width);
+    picture.height = static_cast<int>(image->height);
+    picture.hot_x = static_cast<int>(image->xhot);
+    picture.hot_y = static_cast<int>(image->yhot);
+    picture.pixels.assign(image->pixels, image->pixels + image->width * image->height);
+    return picture;
+}
+
+// The 64-pixel picture is the 32-pixel one with every pixel doubled, hot spot included.
+bool doubles(const XcursorImage* big, const XcursorImage* small) {
+    if (big->width != 64 || big->height != 64 || big->xhot != 2 * small->xhot ||
+        big->yhot != 2 * small->yhot)
+        return false;
+    for (unsigned y = 0; y < 64; ++y) {
+        for (unsigned x = 0; x < 64; ++x) {
+            if (big->pixels[y * 64 + x] != small->pixels[(y / 2) * 32 + x / 2])
+                return false;
+        }
+    }
+    return true;
+}
+
+// What a theme file of a cursor holds: the first image of each size, or nothing.
+std::optional<CursorImage> first_picture(const std::string& file) {
+    Images images(XcursorFilenameLoadImages(file.c_str(), 32));
+    if (!images || images->nimage < 1)
+        return std::nullopt;
+    return picture_of(images->images[0]);
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// --- The exported theme ------------------------------------------------------------------
+
+class ThemeExportTest : public XvfbTest {
+protected:
+    void SetUp() override {
+        XvfbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        config = dir + "/config";
+        fs::create_directories(config + "/tavirune");
+    }
+
+    // Runs `tavirune --export-theme target` without a display; its exit code.
+    std::optional<int> export_to(const std::string& target) {
+        program = std::make_unique<Program>(config, dir + "/export.log", false,
+                                            std::vector<std::string>{"--export-theme", target});
+        return program->wait_exit(kPatience);
+    }
+
+    std::string config;
+    std::unique_ptr<Program> program;
+};
+
+TEST_F(ThemeExportTest, EveryNameReadsBackWithItsFramesDelaysAndHotSpots) {
+    const std::vector<int> choices{kBomb, kTetris, 0, kSyringe, kRadioactiveNS, 0, kDrill};
+    tavirune::test::WriteSettings(config + "/tavirune", choices);
+    // Under the test theme's folder, which XCURSOR_PATH names.
+    std::string theme = dir + "/icons/Exported";
+    ASSERT_EQ(export_to(theme), std::optional<int>(0)) << program->log();
+    EXPECT_NE(program->output().find(theme + "/index.theme"), std::string::npos)
+        << program->output();
+    EXPECT_NE(read_text(theme + "/index.theme").find("Inherits=tavitest\n"), std::string::npos);
+
+    for (int i = 0; i < 7; ++i) {
+        int row = choices[static_cast<size_t>(i)];
+        std::span<const char* const> names = platform::x11::cursor_names(i);
+        for (size_t n = 0; n < names.size(); ++n) {
+            SCOPED_TRACE(std::string(names[n]) + " of standard cursor " + std::to_string(i));
+            Images small(XcursorLibraryLoadImages(names[n], "Exported", 32));
+            ASSERT_TRUE(small);
+            if (row == 0) {
+                // Not replaced: the inherited theme's own cursor, and no file of ours.
+                CursorImage expected = theme_picture(i);
+                CursorImage loaded = picture_of(small->images[0]);
+                EXPECT_EQ(loaded.pixels, expected.pixels);
+                EXPECT_FALSE(fs::exists(fs::symlink_status(theme + "/cursors/" + names[n])));
+                continue;
+            }
+            EXPECT_EQ(fs::is_symlink(theme + "/cursors/" + names[n]), n > 0);
+            std::vector<Frame> frames = frames_of(row);
+            // A row that moves only while a button is held rests on frame 0.
+            bool resting =
+                AnimTable[row].idFirstFrame == 13600 || AnimTable[row].idFirstFrame == 13900;
+            size_t expected_frames = resting ? 1 : frames.size();
+            ASSERT_EQ(static_cast<size_t>(small->nimage), expected_frames);
+            Images big(XcursorLibraryLoadImages(names[n], "Exported", 64));
+            ASSERT_TRUE(big);
+            ASSERT_EQ(static_cast<size_t>(big->nimage), expected_frames);
+            for (size_t k = 0; k < expected_frames; ++k) {
+                const XcursorImage* image = small->images[k];
+                EXPECT_TRUE(shows(picture_of(image), frames[k])) << "frame " << k;
+                EXPECT_EQ(image->delay,
+                          static_cast<XcursorUInt>(AnimTable[row].nTicksPerFrame * 50));
+                EXPECT_TRUE(doubles(big->images[k], image)) << "frame " << k;
+                EXPECT_EQ(big->images[k]->delay, image->delay);
+            }
+        }
+    }
+    // The Bomb's hot spot moves at frame 16, and the theme's frames say so.
+    Images bomb(XcursorLibraryLoadImages("left_ptr", "Exported", 32));
+    ASSERT_TRUE(bomb);
+    ASSERT_EQ(bomb->nimage, 21);
+    EXPECT_EQ(bomb->images[15]->xhot, 17u);
+    EXPECT_EQ(bomb->images[15]->yhot, 20u);
+    EXPECT_EQ(bomb->images[16]->xhot, 14u);
+    EXPECT_EQ(bomb->images[16]->yhot, 14u);
+}
+
+TEST_F(ThemeExportTest, AFolderThatCannotBeWrittenIsRefusedWithExitCode1) {
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    std::string file = dir + "/not-a-folder";
+    std::ofstream(file) << "x";
+    EXPECT_EQ(export_to(file), std::optional<int>(1));
+    EXPECT_NE(program->log().find(file), std::string::npos) << program->log();
+    EXPECT_NE(program->log().find("not a folder"), std::string::npos) << program->log();
+
+    EXPECT_EQ(export_to(file + "/below/Theme"), std::optional<int>(1));
+    EXPECT_NE(program->log().find("cannot export the theme"), std::string::npos) << program->log();
+    EXPECT_EQ(export_to(""), std::optional<int>(1));
+}
+
+// --- GNOME's settings store --------------------------------------------------------------
+
+constexpr const char* kSchema = "org.gnome.desktop.interface";
+constexpr const char* kKey = "cursor-theme";
+constexpr const char* kPath = "/org/gnome/desktop/interface/cursor-theme";
+
+bool have_gnome_store() {
+    using platform::x11::tool_on_path;
+    return tool_on_path("dbus-run-session") && tool_on_path("dconf") && tool_on_path("gsettings") &&
+           fs::exists("/usr/share/glib-2.0/schemas/org.gnome.desktop.interface.gschema.xml");
+}
+
+// A user's GNOME session without the compositor: its own home, a session bus from
+// dbus-run-session with the real dconf service behind it, and Xvfb as the XWayland that
+// Tavirune's window runs on.
+class GnomeThemeTest : public XvfbTest {
+protected:
+    void SetUp() override {
+        if (!have_gnome_store())
+            GTEST_SKIP() << "dbus-run-session, dconf or the GNOME schemas are not installed";
+        XvfbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        config = dir + "/config";
+        icons = config + "/data/icons";
+        fs::create_directories(config + "/tavirune");
+        std::string run = dir + "/run";
+        fs::create_directories(run);
+        chmod(run.c_str(), 0700);
+        // The bus starts dconf-service with these, so they are set before it starts.
+        setenv("HOME", (dir + "/home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_DATA_HOME", (config + "/data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+        setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        start_session();
+        ASSERT_FALSE(bus.empty()) << "no session bus";
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+        desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    }
+
+    void TearDown() override {
+        if (m_session_input >= 0)
+            close(m_session_input);
+        if (m_session > 0)
+            waitpid(m_session, nullptr, 0);
+        for (const char* name :
+             {"WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"})
+            unsetenv(name);
+        XvfbTest::TearDown();
+    }
+
+    // dbus-run-session runs a shell that tells the bus's address and then waits for its
+    // input to close; the session ends with it.
+    void start_session() {
+        std::string address_file = dir + "/bus-address";
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);
+        m_session = fork();
+        if (m_session == 0) {
+            dup2(input[0], STDIN_FILENO);
+            close(input[0]);
+            close(input[1]);
+            execlp("dbus-run-session", "dbus-run-session", "--", "sh", "-c",
+                   "echo \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0.new\" && mv \"$0.new\" \"$0\" && "
+                   "exec cat > /dev/null",
+                   address_file.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(input[0]);
+        m_session_input = input[1];
+        wait_until([&] { return fs::exists(address_file); }, kPatience);
+        std::string text = read_text(address_file);
+        bus = text.substr(0, text.find('\n'));
+    }
+
+    std::string dconf_read() { return run_tool({"dconf", "read", kPath}).output; }
+    void gsettings_set(const std::string& value) {
+        ASSERT_TRUE(run_tool({"gsettings", "set", kSchema, kKey, value}).ok());
+    }
+    std::string gsettings_get() { return run_tool({"gsettings", "get", kSchema, kKey}).output; }
+
+    // The theme that the setting names while Tavirune runs, once it names one of ours.
+    std::string wait_for_our_theme(const std::string& other_than = "") {
+        std::string name;
+        wait_until(
+            [&] {
+                std::string value = dconf_read();
+                if (value.rfind("'Tavirune-", 0) != 0)
+                    return false;
+                name = value.substr(1, value.find('\'', 1) - 1);
+                return name != other_than;
+            },
+            kPatience);
+        return name;
+    }
+
+    std::vector<std::string> our_folders() {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(icons, ec))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    std::string record() const {
+        return config + "/tavirune/" + platform::x11::DesktopTheme::kRecordName;
+    }
+
+    std::unique_ptr<Program> start(const std::string& name = "tavirune") {
+        return std::make_unique<Program>(config, dir + "/" + name + ".log");
+    }
+
+    std::string config;
+    std::string icons;
+    std::string bus;
+
+private:
+    pid_t m_session = -1;
+    int m_session_input = -1;
+};
+
+// Frame 0 of the row, as a theme file shows it.
+bool file_shows_row(const std::string& file, int row) {
+    std::optional<CursorImage> picture = first_picture(file);
+    return picture && shows(*picture, frames_of(row)[0]);
+}
+
+TEST_F(GnomeThemeTest, ASetThemeComesBackAfterTermAndAChangeOfChoiceIsANewTheme) {
+    gsettings_set("DMZ-Black");
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    auto program = start();
+    std::string first = wait_for_our_theme();
+    ASSERT_FALSE(first.empty()) << program->log();
+    std::string folder = icons + "/" + first;
+    EXPECT_TRUE(file_shows_row(folder + "/cursors/left_ptr", kBomb));
+    EXPECT_FALSE(fs::exists(folder + "/cursors/watch")) << "a cursor left at (default)";
+    EXPECT_NE(read_text(folder + "/index.theme").find("Inherits=DMZ-Black\n"), std::string::npos);
+    // The windows of the X server (XWayland's) still get the pictures through XFixes.
+    EXPECT_TRUE(wait_until(
+        [&] { return frame_on_screen(desk->screen_cursor(), frames_of(kBomb)) >= 0; }, kPatience));
+
+    // A pick in the settings window: restored, and a click on a row of the replacement
+    // list (client area below the 18-pixel menu bar; the list's top at 81).
+    unsigned long window = 0;
+    ASSERT_TRUE(wait_until(
+        [&] { return (window = desk->find_window("TaviRune", "Tavirune")) != 0; }, kPatience));
+    XMapWindow(desk->display(), window);
+    XSync(desk->display(), False);
+    // Once the program has painted its restored window, the list's white shows.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            XImage* image =
+                XGetImage(desk->display(), window, 16, 18 + 84, 1, 1, AllPlanes, ZPixmap);
+            if (image == nullptr)
+                return false;
+            unsigned long pixel = XGetPixel(image, 0, 0);
+            XDestroyImage(image);
+            return (pixel & 0xFFFFFF) == 0xFFFFFF;
+        },
+        kPatience))
+        << "the restored window was not painted";
+    int x = 0, y = 0;
+    desk->position(window, &x, &y);
+    desk->move_pointer(x + 60, y + 18 + 81 + 24);
+    desk->button(1, true);
+    desk->button(1, false);
+    std::string second = wait_for_our_theme(first);
+    ASSERT_NE(second, first) << "the change of choice did not make a new theme";
+    EXPECT_TRUE(wait_until([&] { return !fs::exists(folder); }, kPatience))
+        << "the old theme folder stays";
+    // What the new theme holds, to compare with the choices the program saves at its end.
+    std::string changed = icons + "/" + second + "/cursors/";
+    std::array<std::optional<CursorImage>, 7> held;
+    for (int i = 0; i < 7; ++i)
+        held[static_cast<size_t>(i)] = first_picture(changed + platform::x11::cursor_names(i)[0]);
+
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(dconf_read(), "'DMZ-Black'\n");
+    EXPECT_TRUE(our_folders().empty());
+    EXPECT_FALSE(fs::exists(record()));
+    std::optional<std::vector<int>> saved = tavirune::test::ReadSettingsWords(config + "/tavirune");
+    ASSERT_TRUE(saved);
+    EXPECT_NE((*saved)[0], kBomb);
+    for (int i = 0; i < 7; ++i) {
+        int row = (*saved)[static_cast<size_t>(i)];
+        const std::optional<CursorImage>& picture = held[static_cast<size_t>(i)];
+        if (row == 0)
+            EXPECT_FALSE(picture) << "cursor " << i;
+        else
+            EXPECT_TRUE(picture && shows(*picture, frames_of(row)[0])) << "cursor " << i;
+    }
+}
+
+TEST_F(GnomeThemeTest, AnUnsetThemeIsResetAfterAClose) {
+    ASSERT_EQ(dconf_read(), "");
+    std::string standard = gsettings_get();
+    tavirune::test::WriteSettings(config + "/tavirune", {0, kTetris, 0, 0, 0, 0, 0});
+    auto program = start();
+    std::string name = wait_for_our_theme();
+    ASSERT_FALSE(name.empty()) << program->log();
+    EXPECT_TRUE(file_shows_row(icons + "/" + name + "/cursors/watch", kTetris));
+    // The theme inherits what the desktop showed: the schema's default.
+    EXPECT_NE(read_text(icons + "/" + name + "/index.theme")
+                  .find("Inherits=" + standard.substr(1, standard.find('\'', 1) - 1) + "\n"),
+              std::string::npos);
+
+    unsigned long window = 0;
+    ASSERT_TRUE(wait_until(
+        [&] { return (window = desk->find_window("TaviRune", "Tavirune")) != 0; }, kPatience));
+    desk->send_delete_window(window);
+    ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(dconf_read(), "") << "set to the default's name instead of reset";
+    EXPECT_EQ(gsettings_get(), standard);
+    EXPECT_TRUE(our_folders().empty());
+}
+
+TEST_F(GnomeThemeTest, AKilledRunIsPutBackByTheNextStart) {
+    gsettings_set("DMZ-White");
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    auto killed = start("killed");
+    std::string left = wait_for_our_theme();
+    ASSERT_FALSE(left.empty()) << killed->log();
+    killed->signal(SIGKILL);
+    EXPECT_EQ(killed->wait_exit(kPatience), std::optional<int>(128 + SIGKILL));
+    EXPECT_EQ(dconf_read(), "'" + left + "'\n");
+    EXPECT_TRUE(fs::exists(record()));
+
+    auto next = start("next");
+    std::string name = wait_for_our_theme(left);
+    ASSERT_FALSE(name.empty()) << next->log();
+    EXPECT_FALSE(fs::exists(icons + "/" + left)) << "the killed run's theme stays";
+    // The setting was put back before this run read it.
+    EXPECT_NE(read_text(icons + "/" + name + "/index.theme").find("Inherits=DMZ-White\n"),
+              std::string::npos);
+    next->signal(SIGTERM);
+    ASSERT_EQ(next->wait_exit(kPatience), std::optional<int>(0)) << next->log();
+    EXPECT_EQ(dconf_read(), "'DMZ-White'\n");
+    EXPECT_TRUE(our_folders().empty());
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+// --- A desktop Tavirune does not know ----------------------------------------------------
+
+class UnknownDesktopThemeTest : public ThemeExportTest {
+protected:
+    void TearDown() override {
+        for (const char* name : {"WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP"})
+            unsetenv(name);
+        ThemeExportTest::TearDown();
+    }
+};
+
+TEST_F(UnknownDesktopThemeTest, GetsTheThemeAndOneLineOnHowToChooseIt) {
+    setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+    setenv("XDG_CURRENT_DESKTOP", "Elsewhere", 1);
+    unsetenv("SWAYSOCK");
+    unsetenv("HYPRLAND_INSTANCE_SIGNATURE");
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    Program running(config, dir + "/tavirune.log");
+    std::string theme = config + "/data/icons/Tavirune";
+    ASSERT_TRUE(
+        wait_until([&] { return running.output().find(theme) != std::string::npos; }, kPatience))
+        << running.log();
+    std::string said = running.output();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("\"Tavirune\""), std::string::npos) << said;
+    EXPECT_TRUE(file_shows_row(theme + "/cursors/left_ptr", kBomb));
+    running.signal(SIGTERM);
+    ASSERT_EQ(running.wait_exit(kPatience), std::optional<int>(0)) << running.log();
+    EXPECT_FALSE(fs::exists(theme));
+}
+
+// --- Which row a shape block shows --------------------------------------------------------
+
+constexpr int kRotateWE = 19;  // the same six pictures as Rotate N/S, three frames apart
+constexpr int kRotateNS = 20;
+
+// A shape block holding frame k of a row, as the engine writes it.
+platform::ShapeBlock block_of(int row, int k) {
+    std::optional<platform::CursorPicture> picture = platform::theme::frame_picture(row, k);
+    EXPECT_TRUE(picture);
+    return picture ? platform::ShapeBlock::of(*picture) : platform::ShapeBlock{};
+}
+
+TEST(DesktopThemeChoices, ShapeBlocksTellTheRowEvenWhereTwoRowsShareAPicture) {
+    fs::path scratch = fs::temp_directory_path() / ("tavirune-choices-" + std::to_string(getpid()));
+    platform::x11::DesktopTheme theme(platform::x11::ThemeDesktop::kUnknown, scratch.string(),
+                                      scratch.string());
+    platform::ShapeBlock captured = block_of(kBomb, 0);
+    captured.header.xHotSpot ^= 1;  // the user's own arrow, not a picture of ours
+    theme.note_captured(0, captured);
+    theme.shape_changed(0, captured);
+    EXPECT_EQ(theme.choices()[0], 0);
+
+    // The Bomb on the arrow at frame 5; then the vertical arrow gets Rotate N/S, which writes
+    // the shared frame 5: the very picture of frame 2 of Rotate W/E.
+    theme.shape_changed(0, block_of(kBomb, 5));
+    EXPECT_EQ(theme.choices()[0], kBomb);
+    ASSERT_EQ(block_of(kRotateNS, 5), block_of(kRotateWE, 2));
+    theme.shape_changed(4, block_of(kRotateNS, 5));
+    EXPECT_EQ(theme.choices()[4], kRotateNS);
+    // Its own frames as the tick steps them keep it there.
+    for (int k = 0; k < 6; ++k) {
+        theme.shape_changed(4, block_of(kRotateNS, k));
+        EXPECT_EQ(theme.choices()[4], kRotateNS) << "frame " << k;
+    }
+    // The horizontal arrow gets Rotate W/E at the shared frame 2.
+    theme.shape_changed(0, block_of(kBomb, 2));
+    theme.shape_changed(3, block_of(kRotateWE, 2));
+    EXPECT_EQ(theme.choices()[3], kRotateWE);
+    // Back to the user's own.
+    theme.shape_changed(0, captured);
+    EXPECT_EQ(theme.choices()[0], 0);
+}
+
+TEST(DesktopThemeChoices, TheDesktopComesFromXdgCurrentDesktopWhenItsToolIsThere) {
+    using platform::x11::ThemeDesktop;
+    unsetenv("SWAYSOCK");
+    unsetenv("HYPRLAND_INSTANCE_SIGNATURE");
+    setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+    EXPECT_EQ(platform::x11::detect_theme_desktop(), platform::x11::tool_on_path("gsettings")
+                                                         ? ThemeDesktop::kGnome
+                                                         : ThemeDesktop::kUnknown);
+    setenv("XDG_CURRENT_DESKTOP", "Elsewhere", 1);
+    EXPECT_EQ(platform::x11::detect_theme_desktop(), ThemeDesktop::kUnknown);
+    // A desktop whose tool is missing is treated as unknown.
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", "/nonexistent", 1);
+    setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+    EXPECT_EQ(platform::x11::detect_theme_desktop(), ThemeDesktop::kUnknown);
+    setenv("PATH", path.c_str(), 1);
+    unsetenv("XDG_CURRENT_DESKTOP");
+}
+
+}  // namespace
