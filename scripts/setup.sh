@@ -14,6 +14,7 @@ packages=(
     libx11-dev libxfixes-dev libxcursor-dev libxi-dev libxrender-dev libxtst-dev
     xvfb x11-xserver-utils dmz-cursor-theme desktop-file-utils openbox
     clang libclang-rt-14-dev
+    xterm twm python3-gi gir1.2-gtk-3.0 gir1.2-gtk-4.0 python3-pyqt5
     dpkg-dev groff-base
     libxres-dev
     dconf-service dconf-cli gsettings-desktop-schemas dbus libglib2.0-bin sway grim python3

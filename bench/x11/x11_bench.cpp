@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,6 +30,7 @@ using tavirune::x11test::TestDesk;
 using tavirune::x11test::XvfbServer;
 
 constexpr int kRadioactiveArrow = 10;  // six frames, one tick each: a new frame every 50 ms
+constexpr int kLightningBolt = 32;     // a still picture
 
 double cpu_seconds(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -78,8 +80,36 @@ struct Result {
     std::map<std::string, unsigned long long> stats;
 };
 
+// What a run sets beyond the arrow: the I-beam's row, the desktop's cursor size, and a GTK4
+// window whose entry the pointer enters and leaves ten times a second.
+struct Options {
+    int ibeam_row = 0;
+    int cursor_size = 24;
+    bool gtk4 = false;
+};
+
+unsigned long find_titled(Display* dpy, unsigned long window, const char* title) {
+    char* name = nullptr;
+    if (XFetchName(dpy, window, &name) != 0 && name != nullptr) {
+        bool found = std::strcmp(name, title) == 0;
+        XFree(name);
+        if (found)
+            return window;
+    }
+    Window root = None, parent = None, *children = nullptr;
+    unsigned int n = 0;
+    unsigned long found = 0;
+    if (XQueryTree(dpy, window, &root, &parent, &children, &n) == 0)
+        return 0;
+    for (unsigned int i = 0; i < n && found == 0; ++i)
+        found = find_titled(dpy, children[i], title);
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
 Result measure(const std::string& binary, const std::string& dir, int arrow_row,
-               std::chrono::seconds window) {
+               std::chrono::seconds window, const Options& options = {}) {
     Result result;
     XvfbServer server;
     if (!server.ok()) {
@@ -87,17 +117,45 @@ Result measure(const std::string& binary, const std::string& dir, int arrow_row,
         std::exit(1);
     }
     setenv("DISPLAY", server.display().c_str(), 1);
-    std::string config = dir + "/config-" + std::to_string(arrow_row);
+    setenv("XCURSOR_SIZE", std::to_string(options.cursor_size).c_str(), 1);
+    std::string config = dir + "/config-" + std::to_string(arrow_row) + "-" +
+                         std::to_string(options.ibeam_row) + "-" +
+                         std::to_string(options.cursor_size) + (options.gtk4 ? "-gtk4" : "");
     std::filesystem::create_directories(config + "/tavirune");
     {
         std::ofstream out(config + "/tavirune/TAVIRUNE.DAT", std::ios::binary);
         char bytes[14] = {};
         bytes[0] = static_cast<char>(arrow_row);
+        bytes[4] = static_cast<char>(options.ibeam_row);
         out.write(bytes, sizeof bytes);
     }
     std::string stats_path = config + "/stats";
     TestDesk desk(server.display());
     desk.open_pointer_window("left_ptr", 0, 0, 400, 300);
+    pid_t client = -1;
+    int entry_x = 0, entry_y = 0;
+    if (options.gtk4) {
+        client = fork();
+        if (client == 0) {
+            setenv("GDK_BACKEND", "x11", 1);
+            setenv("GSK_RENDERER", "cairo", 1);
+            setenv("NO_AT_BRIDGE", "1", 1);
+            setenv("GTK_A11Y", "none", 1);
+            execl("/usr/bin/python3", "python3", TAVIRUNE_X11_CLIENTS "/toolkit_window.py", "gtk4",
+                  "bench-gtk4", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        unsigned long gtk_window = 0;
+        tavirune::x11test::wait_until(
+            [&] {
+                gtk_window =
+                    find_titled(desk.display(), DefaultRootWindow(desk.display()), "bench-gtk4");
+                return gtk_window != 0 && desk.viewable(gtk_window);
+            },
+            30s);
+        XRaiseWindow(desk.display(), gtk_window);
+        desk.position(gtk_window, &entry_x, &entry_y);
+    }
     CursorImage theme = desk.screen_cursor();
 
     auto started = std::chrono::steady_clock::now();
@@ -126,7 +184,16 @@ Result measure(const std::string& binary, const std::string& dir, int arrow_row,
     }
     double program_before = cpu_seconds(pid), server_before = cpu_seconds(server.pid());
     unsigned long long bytes_before = bytes_written(pid);
-    std::this_thread::sleep_for(window);
+    if (options.gtk4) {
+        // In and out of the entry: ten enters a second.
+        auto end = std::chrono::steady_clock::now() + window;
+        for (int k = 0; std::chrono::steady_clock::now() < end; ++k) {
+            desk.move_pointer(entry_x + 120, entry_y + (k % 2 == 0 ? 20 : 100));
+            std::this_thread::sleep_for(50ms);
+        }
+    } else {
+        std::this_thread::sleep_for(window);
+    }
     double program_after = cpu_seconds(pid), server_after = cpu_seconds(server.pid());
     unsigned long long bytes_after = bytes_written(pid);
     while (XPending(desk.display()) > 0) {
@@ -141,6 +208,10 @@ Result measure(const std::string& binary, const std::string& dir, int arrow_row,
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (client > 0) {
+        kill(client, SIGTERM);
+        waitpid(client, nullptr, 0);
+    }
     result.stats = read_stats(stats_path);
     return result;
 }
@@ -161,6 +232,8 @@ int main(int argc, char** argv) {
 
     Result animated = measure(binary, dir, kRadioactiveArrow, window);
     Result still = measure(binary, dir, 0, window);
+    Result large = measure(binary, dir, kRadioactiveArrow, window, Options{0, 64, false});
+    Result gtk4 = measure(binary, dir, 0, window, Options{kLightningBolt, 24, true});
     std::filesystem::remove_all(dir);
 
     double seconds = static_cast<double>(window.count());
@@ -185,5 +258,25 @@ int main(int argc, char** argv) {
                 animated.stats["upload_bytes"], still.stats["upload_bytes"]);
     std::printf("%-34s %14.0f\n", "start to first frame on screen (ms)", animated.startup_ms);
     std::printf("%-34s %14llu\n", "first push after start (ms)", animated.stats["first_push_ms"]);
+    std::printf("%-34s %14llu %14llu\n", "catch-ups in the whole run", animated.stats["catch_ups"],
+                still.stats["catch_ups"]);
+
+    std::printf("\nThe one-tick arrow at cursor size 64 (pictures drawn at 64 x 64)\n");
+    std::printf("%-34s %13.1f%%\n", "tavirune CPU", 100 * large.program_cpu / seconds);
+    std::printf("%-34s %13.1f%%\n", "Xvfb CPU", 100 * large.server_cpu / seconds);
+    if (large.frames_seen > 0)
+        std::printf("%-34s %14.0f\n", "bytes per frame",
+                    static_cast<double>(large.bytes) / large.frames_seen);
+    std::printf("%-34s %14llu\n", "pictures uploaded in the whole run",
+                large.stats["pictures_uploaded"]);
+    std::printf("%-34s %14llu\n", "picture bytes in the whole run", large.stats["upload_bytes"]);
+
+    std::printf("\nA still I-beam; the pointer enters and leaves a GTK4 entry 10 times a second\n");
+    std::printf("%-34s %13.1f%%\n", "tavirune CPU", 100 * gtk4.program_cpu / seconds);
+    std::printf("%-34s %13.1f%%\n", "Xvfb CPU", 100 * gtk4.server_cpu / seconds);
+    std::printf("%-34s %14.1f\n", "catch-ups per second",
+                static_cast<double>(gtk4.stats["catch_ups"]) / seconds);
+    std::printf("%-34s %14.1f\n", "cursor changes seen per second",
+                static_cast<double>(gtk4.frames_seen) / seconds);
     return 0;
 }

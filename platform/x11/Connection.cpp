@@ -7,6 +7,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrender.h>
@@ -163,6 +164,11 @@ void Connection::query_extensions() {
             m_extensions.xinput_opcode = opcode;
         }
     }
+}
+
+// The connection's setup says; Xlib keeps it in its private part of the display.
+unsigned long Connection::resource_mask() const {
+    return m_display->resource_mask;
 }
 
 void Connection::report_missing_extensions() const {

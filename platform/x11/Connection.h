@@ -68,6 +68,10 @@ public:
     // The first X error that no race explains, as a message; the host treats it as fatal.
     std::optional<std::string> take_fatal_error();
 
+    // Which bits of a resource id tell one client's resources apart; the others name the
+    // client that made it.
+    unsigned long resource_mask() const;
+
     // Whether a window manager that follows the desktop conventions runs on this screen.
     bool window_manager_running();
 

@@ -181,20 +181,33 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
         int index = m_cursors->screen_cursor();
         input::screen_cursor_changed(query::standard_cursor(index));
     }
-    if (!process_events() && m_connection->alive()) {
-        int timeout = -1;
-        if (deadline_ms) {
+    if (m_follow_first_push) {
+        m_follow_first_push = false;
+        m_cursors->follow_current();
+    }
+    // One read of the connection for each wakeup (libX11 reads whenever it flushes): what
+    // came while the program ran, then a poll that waits only when nothing did, and a read
+    // again only if the poll says that more came.
+    bool any = read_events();
+    bool signalled = false;
+    if (m_connection->alive()) {
+        int timeout = any ? 0 : -1;
+        if (!any && deadline_ms) {
             uint64_t now = now_ms();
             timeout = *deadline_ms <= now
                           ? 0
                           : static_cast<int>(std::min<uint64_t>(*deadline_ms - now + 1, INT_MAX));
         }
-        XFlush(dpy);
+        if (any)
+            XFlush(dpy);
         pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
-        poll(fds, g_signal_pipe[0] >= 0 ? 2 : 1, timeout);
-        process_events();
+        if (poll(fds, g_signal_pipe[0] >= 0 ? 2 : 1, timeout) > 0) {
+            if (fds[0].revents != 0 && m_connection->alive())
+                read_events();
+            signalled = (fds[1].revents & POLLIN) != 0;
+        }
     }
-    if (int signal_number = drain_signal_pipe())
+    if (int signal_number = signalled ? drain_signal_pipe() : 0)
         end_on_signal(signal_number);
     if (!m_connection->extensions().raw_buttons)
         sample_buttons();
@@ -204,10 +217,12 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
         end_after_lost_connection();
 }
 
-bool X11Desktop::process_events() {
-    bool any = false;
+bool X11Desktop::read_events() {
     Display* dpy = m_connection->display();
-    while (m_connection->alive() && XPending(dpy) > 0) {
+    XEventsQueued(dpy, QueuedAfterFlush);
+    bool any = false;
+    // Handlers that wait for a reply may queue more events: those are handled too, unread.
+    while (m_connection->alive() && XEventsQueued(dpy, QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(dpy, &event);
         if (!m_connection->alive())
@@ -240,7 +255,8 @@ void X11Desktop::dispatch(XEvent& event) {
     if (extensions.cursor_names &&
         event.type == extensions.xfixes_event_base + XFixesCursorNotify) {
         const auto& notify = reinterpret_cast<const XFixesCursorNotifyEvent&>(event);
-        int index = m_cursors->std_index_of(notify.cursor_name);
+        int index =
+            m_cursors->follow_screen(notify.cursor_name, notify.cursor_serial, notify.serial);
         input::screen_cursor_changed(query::standard_cursor(index));
         return;
     }
@@ -362,8 +378,10 @@ ShapeBlock X11Desktop::initial_shape(int std_index) {
 void X11Desktop::shape_changed(int std_index, const ShapeBlock& block) {
     if (!m_first_copy)
         return;
-    if (!m_first_push_ms)
+    if (!m_first_push_ms) {
         m_first_push_ms = now_ms();
+        m_follow_first_push = true;
+    }
     m_cursors->push(std_index, block);
     if (m_theme)
         m_theme->shape_changed(std_index, block);
@@ -443,6 +461,7 @@ void X11Desktop::write_stats() const {
                  static_cast<unsigned long long>(cursors.upload_bytes));
     std::fprintf(file, "cursors_created %llu\n",
                  static_cast<unsigned long long>(cursors.cursors_created));
+    std::fprintf(file, "catch_ups %llu\n", static_cast<unsigned long long>(cursors.catch_ups));
     std::fprintf(file, "puts %llu\n", static_cast<unsigned long long>(windows.puts));
     std::fprintf(file, "put_bytes %llu\n", static_cast<unsigned long long>(windows.put_bytes));
     if (m_connection->alive())

@@ -72,7 +72,8 @@ public:
 private:
     explicit X11Desktop(std::unique_ptr<Connection> connection);
     void dispatch(XEvent& event);
-    bool process_events();
+    // Reads the connection once and handles every event that came; whether there was one.
+    bool read_events();
     void sample_buttons();
     void end_after_lost_connection();
     void end_on_signal(int signal_number);
@@ -94,6 +95,9 @@ private:
     unsigned int m_sampled_buttons = 0;
     uint64_t m_clock_origin_ns = 0;
     std::optional<uint64_t> m_first_push_ms;
+    // After the first pushes, the cursor on screen is checked once: one they did not change
+    // is not reported.
+    bool m_follow_first_push = false;
 };
 
 }  // namespace platform::x11

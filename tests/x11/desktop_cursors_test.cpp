@@ -15,6 +15,7 @@
 #include "tests/support/ProgramFiles.h"
 #include "tests/x11/XvfbFixture.h"
 
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -59,6 +60,27 @@ protected:
         XvfbTest::TearDown();
     }
     void sync() { XSync(connection->display(), False); }
+    // Reads the screen reports that have come, as the host's loop does.
+    void follow() {
+        Display* dpy = connection->display();
+        XSync(dpy, False);
+        while (XPending(dpy) > 0) {
+            XEvent event;
+            XNextEvent(dpy, &event);
+            if (event.type != connection->extensions().xfixes_event_base + XFixesCursorNotify)
+                continue;
+            const auto& notify = reinterpret_cast<const XFixesCursorNotifyEvent&>(event);
+            cursors->follow_screen(notify.cursor_name, notify.cursor_serial, notify.serial);
+        }
+    }
+    bool shows_soon(const Block& block) {
+        return tavirune::x11test::wait_until(
+            [&] {
+                follow();
+                return desk->screen_cursor().pixels == inked(block);
+            },
+            tavirune::x11test::kPatience);
+    }
 
     std::unique_ptr<Connection> connection;
     std::unique_ptr<DesktopCursors> cursors;
@@ -184,6 +206,99 @@ TEST_F(DesktopCursorsTest, ReportsWhichStandardCursorIsOnScreen) {
             cursors->std_index_of(reinterpret_cast<XFixesCursorNotifyEvent&>(event).cursor_name));
     }
     EXPECT_EQ(reported, (std::vector<int>{-1, platform::user::kSizeNS, platform::user::kIBeam}));
+}
+
+TEST_F(DesktopCursorsTest, CatchesUpWithCursorsMadeAfterThePushOnceEach) {
+    desk->open_pointer_window("left_ptr", 0, 0, 300, 300);
+    cursors->watch_screen();
+    Block still = frame_block(11017);
+    cursors->push(platform::user::kArrow, still);
+    ASSERT_TRUE(shows_soon(still));
+
+    // A window opened later with a cursor of its own from the theme.
+    desk->open_pointer_window("default", 400, 0, 300, 300);
+    EXPECT_TRUE(shows_soon(still)) << "the new window kept the theme's arrow";
+    uint64_t caught_up = cursors->stats().catch_ups;
+    EXPECT_GE(caught_up, 1u);
+
+    // Our own frames on screen are no reason to push again.
+    for (int id : {11100, 11101, 11100}) {
+        Block frame = frame_block(id);
+        cursors->push(platform::user::kArrow, frame);
+        ASSERT_TRUE(shows_soon(frame));
+    }
+    desk->move_pointer(150, 150);
+    follow();
+    desk->move_pointer(550, 150);
+    follow();
+    EXPECT_LE(cursors->stats().catch_ups, caught_up + 2)
+        << "at most one for each window's first show";
+    caught_up = cursors->stats().catch_ups;
+
+    // A pointer grab's cursor is not reached by a push: it is tried once, however often it
+    // comes back on screen.
+    Display* user = desk->display();
+    Cursor grab_cursor = XcursorLibraryLoadCursor(user, "left_ptr");
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_EQ(XGrabPointer(user, DefaultRootWindow(user), False, 0, GrabModeAsync,
+                               GrabModeAsync, None, grab_cursor, CurrentTime),
+                  GrabSuccess);
+        XSync(user, False);
+        follow();
+        EXPECT_EQ(desk->screen_cursor().pixels,
+                  k == 0 ? theme_picture(platform::user::kArrow).pixels : inked(frame_block(11100)))
+            << "grab " << k;
+        XUngrabPointer(user, CurrentTime);
+        XSync(user, False);
+        follow();
+    }
+    EXPECT_EQ(cursors->stats().catch_ups, caught_up + 1);
+    EXPECT_EQ(desk->screen_cursor().pixels, inked(frame_block(11100)));
+    XFreeCursor(user, grab_cursor);
+}
+
+TEST_F(DesktopCursorsTest, AtALargeCursorSizePicturesAreDoubledAndUploadedOnce) {
+    const std::pair<int, int> scales[] = {{24, 1}, {32, 1}, {47, 1}, {48, 2},
+                                          {64, 2}, {79, 2}, {80, 3}, {96, 3}};
+    for (auto [size, scale] : scales)
+        EXPECT_EQ(platform::x11::cursor_scale_for_size(size), scale) << size;
+
+    // libXcursor reads the size once for each connection.
+    cursors.reset();
+    connection.reset();
+    setenv("XCURSOR_SIZE", "64", 1);
+    std::string error;
+    connection = Connection::open(&error);
+    ASSERT_TRUE(connection) << error;
+    cursors = std::make_unique<DesktopCursors>(*connection);
+    desk->open_pointer_window("left_ptr", 0, 0, 300, 300);
+    Block frame = frame_block(11017);
+    Block captured = cursors->capture(platform::user::kArrow);
+    for (int k = 0; k < 5; ++k)
+        cursors->push(platform::user::kArrow, frame);
+    sync();
+    CursorImage shown = desk->screen_cursor();
+    ASSERT_EQ(shown.width, 64);
+    ASSERT_EQ(shown.height, 64);
+    EXPECT_EQ(shown.hot_x, 28);
+    EXPECT_EQ(shown.hot_y, 28);
+    std::vector<uint32_t> small = inked(frame);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(shown.pixels[static_cast<size_t>(y * 64 + x)],
+                      small[static_cast<size_t>((y / 2) * 32 + x / 2)])
+                << x << "," << y;
+    }
+    EXPECT_EQ(cursors->stats().pictures_uploaded, 1u);
+    EXPECT_EQ(cursors->stats().upload_bytes, 64u * 64 * 4);
+
+    // The theme's own cursor comes back at its own size.
+    cursors->push(platform::user::kArrow, captured);
+    sync();
+    shown = desk->screen_cursor();
+    EXPECT_EQ(shown.width, theme_picture(platform::user::kArrow).width);
+    EXPECT_EQ(shown.pixels, theme_picture(platform::user::kArrow).pixels);
+    unsetenv("XCURSOR_SIZE");  // for the tests that run after this one in this process
 }
 
 TEST_F(DesktopCursorsTest, WithoutAThemeTheCoreCursorIsCaptured) {

@@ -1,0 +1,436 @@
+// Real, unmodified clients on a private X server: xterm, GTK3, GTK4 and Qt5 windows started
+// before and after the program, with no window manager, under twm and under openbox. The
+// pointer visits their text areas and plain areas, a title bar and the desktop: each place
+// shows the program's picture while it runs (or is a stated limit) and exactly the theme's
+// picture after it ends.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/user/Cursors.h"
+#include "tests/x11/ProgramKit.h"
+#include "tests/x11/ProgramRun.h"
+#include "tests/x11/XvfbFixture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using tavirune::x11test::ChildProcess;
+using tavirune::x11test::CursorImage;
+using tavirune::x11test::frame_on_screen;
+using tavirune::x11test::frames_of;
+using tavirune::x11test::kPatience;
+using tavirune::x11test::Program;
+using tavirune::x11test::row_named;
+using tavirune::x11test::theme_picture;
+using tavirune::x11test::wait_until;
+using tavirune::x11test::XvfbTest;
+using namespace std::chrono_literals;
+
+enum class WindowManager { Bare, Twm, Openbox };
+
+struct DeskCase {
+    const char* name;
+    WindowManager window_manager;
+    const char* arrow_row;  // a still picture or an animation for each of the two cursors
+    const char* ibeam_row;
+};
+
+const DeskCase kCases[] = {
+    {"NoWindowManager", WindowManager::Bare, "Arrow - Knot", "Arrow - Animated Knot"},
+    {"Twm", WindowManager::Twm, "Arrow - Animated Knot", "Lightning Bolt"},
+    {"Openbox", WindowManager::Openbox, "Arrow - Knot", "Lightning Bolt"},
+};
+
+// For the test's name in listings.
+void PrintTo(const DeskCase& desk_case, std::ostream* out) {
+    *out << desk_case.name;
+}
+
+enum class Toolkit { Xterm, Gtk3, Gtk4, Qt5 };
+const char* const kToolkitNames[] = {"xterm", "gtk3", "gtk4", "qt5"};
+
+struct Client {
+    Toolkit toolkit;
+    std::string title;
+    std::unique_ptr<ChildProcess> process;
+    unsigned long window = 0;
+};
+
+// A place on screen that the pointer visits, and the standard cursor it shows there.
+struct Place {
+    std::string label;
+    int std_index = 0;
+    const Client* client = nullptr;  // the window to raise first; none for the desktop
+    int x = 0, y = 0;                // relative to the client window, or to the screen
+    bool above_client = false;       // on the client's frame, above its window
+};
+
+// GTK4 sets its cursors for the pointer device (XIDefineCursor) and makes the entry's at its
+// first enter. One made after the program's last push shows at that enter as the theme has
+// it; the push that follows at once rewrites GTK4's cursor, so every later enter shows the
+// picture.
+const char* kFirstEnterLimit =
+    "GTK4 makes this cursor at the first enter and sets it for the pointer device, which a "
+    "change by name does not reach until GTK4 sets it again (the next enter)";
+
+bool first_enter_limit(const Place& place) {
+    return place.client != nullptr && place.client->toolkit == Toolkit::Gtk4 &&
+           place.std_index == platform::user::kIBeam;
+}
+
+class RealClientsTest : public XvfbTest, public ::testing::WithParamInterface<DeskCase> {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"/usr/bin/xterm", "/usr/bin/python3", "/usr/bin/xsetroot"}) {
+            if (!std::filesystem::exists(tool))
+                GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+        }
+        const char* wm = window_manager_binary();
+        if (wm != nullptr && !std::filesystem::exists(wm))
+            GTEST_SKIP() << wm << " is not installed (scripts/setup.sh installs it)";
+        XvfbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        home = dir + "/home";
+        std::filesystem::create_directories(home + "/.config");
+        std::filesystem::create_directories(dir + "/run");
+        chmod((dir + "/run").c_str(), 0700);
+        config = dir + "/config";
+        std::filesystem::create_directories(config + "/tavirune");
+        environment = {{"HOME", home},
+                       {"XDG_CONFIG_HOME", home + "/.config"},
+                       {"XDG_RUNTIME_DIR", dir + "/run"},
+                       {"GDK_BACKEND", "x11"},
+                       {"GSK_RENDERER", "cairo"},
+                       {"GTK_CSD", "0"},
+                       {"GTK_A11Y", "none"},
+                       {"NO_AT_BRIDGE", "1"},
+                       {"QT_QPA_PLATFORM", "xcb"},
+                       {"QT_ACCESSIBILITY", "0"},
+                       {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}};
+        // As a session's start-up does, so that the desktop shows the theme's arrow.
+        ChildProcess xsetroot({"/usr/bin/xsetroot", "-cursor_name", "left_ptr"},
+                              dir + "/xsetroot.log", environment);
+        ASSERT_EQ(xsetroot.wait_exit(kPatience), std::optional<int>(0)) << xsetroot.log();
+        start_window_manager();
+    }
+
+    void TearDown() override {
+        clients.clear();
+        wm.reset();
+        XvfbTest::TearDown();
+    }
+
+    const char* window_manager_binary() const {
+        switch (GetParam().window_manager) {
+            case WindowManager::Twm:
+                return "/usr/bin/twm";
+            case WindowManager::Openbox:
+                return "/usr/bin/openbox";
+            case WindowManager::Bare:
+                break;
+        }
+        return nullptr;
+    }
+
+    void start_window_manager() {
+        const char* binary = window_manager_binary();
+        if (binary == nullptr)
+            return;
+        std::vector<std::string> argv = {binary};
+        if (GetParam().window_manager == WindowManager::Twm) {
+            // Windows go where their programs ask, or anywhere, never where the user points.
+            std::ofstream(dir + "/twmrc") << "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n";
+            argv.insert(argv.end(), {"-f", dir + "/twmrc"});
+        } else {
+            argv.emplace_back("--sm-disable");
+        }
+        wm = std::make_unique<ChildProcess>(argv, dir + "/wm.log", environment);
+        Display* dpy = desk->display();
+        ASSERT_TRUE(wait_until(
+            [&] {
+                XWindowAttributes attributes{};
+                XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &attributes);
+                return (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+            },
+            kPatience))
+            << "the window manager did not start: " << wm->log();
+    }
+
+    // The toolkit's window at a place of the screen that it asks for (GTK4 cannot ask).
+    void start_client(Toolkit toolkit, const std::string& title, int x, int y) {
+        auto client = std::make_unique<Client>();
+        client->toolkit = toolkit;
+        client->title = title;
+        std::vector<std::string> argv;
+        if (toolkit == Toolkit::Xterm) {
+            argv = {"/usr/bin/xterm", "-geometry",
+                    "34x9+" + std::to_string(x) + "+" + std::to_string(y), "-title", title};
+        } else {
+            argv = {"/usr/bin/python3",
+                    std::string(TAVIRUNE_X11_CLIENTS) + "/toolkit_window.py",
+                    kToolkitNames[static_cast<int>(toolkit)],
+                    title,
+                    std::to_string(x),
+                    std::to_string(y)};
+        }
+        client->process =
+            std::make_unique<ChildProcess>(argv, dir + "/" + title + ".log", environment);
+        clients.push_back(std::move(client));
+    }
+
+    void start_clients(const std::string& when, int y) {
+        start_client(Toolkit::Xterm, when + "-xterm", 10, y);
+        start_client(Toolkit::Gtk3, when + "-gtk3", 270, y);
+        start_client(Toolkit::Gtk4, when + "-gtk4", 530, y);
+        start_client(Toolkit::Qt5, when + "-qt5", 790, y);
+    }
+
+    // Waits until every client's window is on screen.
+    void wait_for_clients() {
+        for (auto& client : clients) {
+            ASSERT_TRUE(wait_until(
+                [&] {
+                    if (client->window == 0)
+                        client->window =
+                            find_by_title(DefaultRootWindow(desk->display()), client->title);
+                    return client->window != 0 && desk->viewable(client->window);
+                },
+                kPatience))
+                << client->title << " did not show its window: " << client->process->log();
+        }
+    }
+
+    unsigned long find_by_title(unsigned long window, const std::string& title) {
+        if (desk->property_text(window, "WM_NAME") == title ||
+            desk->property_text(window, "_NET_WM_NAME") == title)
+            return window;
+        Window root = None, parent = None, *children = nullptr;
+        unsigned int n = 0;
+        unsigned long found = 0;
+        if (XQueryTree(desk->display(), window, &root, &parent, &children, &n) == 0)
+            return 0;
+        for (unsigned int i = 0; i < n && found == 0; ++i)
+            found = find_by_title(children[i], title);
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+
+    // The child of the root at a point of the screen, or 0 for the bare desktop.
+    unsigned long top_at(int x, int y) {
+        Display* dpy = desk->display();
+        Window child = None;
+        int cx = 0, cy = 0;
+        XTranslateCoordinates(dpy, DefaultRootWindow(dpy), DefaultRootWindow(dpy), x, y, &cx, &cy,
+                              &child);
+        return child;
+    }
+
+    unsigned long top_of(unsigned long window) {
+        Display* dpy = desk->display();
+        for (;;) {
+            Window root = None, parent = None, *children = nullptr;
+            unsigned int n = 0;
+            if (XQueryTree(dpy, window, &root, &parent, &children, &n) == 0)
+                return 0;
+            if (children != nullptr)
+                XFree(children);
+            if (parent == root)
+                return window;
+            window = parent;
+        }
+    }
+
+    std::vector<Place> places() {
+        std::vector<Place> list;
+        for (const auto& client : clients) {
+            const Client* c = client.get();
+            if (c->toolkit == Toolkit::Xterm) {
+                list.push_back({c->title + " text area", platform::user::kIBeam, c, 100, 60});
+                if (GetParam().window_manager != WindowManager::Bare)
+                    list.push_back(
+                        {c->title + " title bar", platform::user::kArrow, c, 100, 0, true});
+            } else {
+                list.push_back({c->title + " entry", platform::user::kIBeam, c, 120, 20});
+                list.push_back({c->title + " plain area", platform::user::kArrow, c, 120, 100});
+            }
+        }
+        // The desktop: a spot that no window covers.
+        for (int y : {700, 740, 520, 560}) {
+            for (int x : {40, 300, 600, 1000}) {
+                if (top_at(x, y) == 0) {
+                    list.push_back({"desktop", platform::user::kArrow, nullptr, x, y});
+                    return list;
+                }
+            }
+        }
+        ADD_FAILURE() << "no free spot on the desktop";
+        return list;
+    }
+
+    // Brings the place's window to the top and puts the pointer there.
+    bool visit(const Place& place) {
+        Display* dpy = desk->display();
+        int x = place.x, y = place.y;
+        if (place.client != nullptr) {
+            XRaiseWindow(dpy, place.client->window);
+            XSync(dpy, False);
+            unsigned long top = top_of(place.client->window);
+            int wx = 0, wy = 0, tx = 0, ty = 0;
+            desk->position(place.client->window, &wx, &wy);
+            desk->position(top, &tx, &ty);
+            x += wx;
+            y = place.above_client ? (ty + wy) / 2 : y + wy;
+            if (!wait_until([&] { return top_at(x, y) == top; }, kPatience))
+                return false;
+        }
+        desk->move_pointer(x, y);
+        return true;
+    }
+
+    bool shows_ours(int std_index, const std::vector<tavirune::x11test::Frame>& frames) {
+        (void)std_index;
+        return frame_on_screen(desk->screen_cursor(), frames) >= 0;
+    }
+
+    bool shows_theme(int std_index) {
+        CursorImage shown = desk->screen_cursor(), theme = theme_picture(std_index);
+        return shown.pixels == theme.pixels && shown.hot_x == theme.hot_x &&
+               shown.hot_y == theme.hot_y;
+    }
+
+    std::string home, config;
+    std::vector<std::pair<std::string, std::string>> environment;
+    std::unique_ptr<ChildProcess> wm;
+    std::vector<std::unique_ptr<Client>> clients;
+};
+
+TEST_P(RealClientsTest, EveryPlaceShowsThePictureWhileRunningAndTheThemeAfter) {
+    const DeskCase& desk_case = GetParam();
+    int arrow_row = row_named(desk_case.arrow_row), ibeam_row = row_named(desk_case.ibeam_row);
+    ASSERT_GE(arrow_row, 0);
+    ASSERT_GE(ibeam_row, 0);
+    std::vector<tavirune::x11test::Frame> frames[3] = {
+        frames_of(arrow_row), {}, frames_of(ibeam_row)};
+
+    start_clients("before", 40);
+    ASSERT_NO_FATAL_FAILURE(wait_for_clients());
+    tavirune::test::WriteSettings(config + "/tavirune", {arrow_row, 0, ibeam_row, 0, 0, 0, 0});
+    Program program(config, dir + "/tavirune.log");
+    // Started once its arrow shows over a window that names its own cursor.
+    Place started{"", platform::user::kArrow, clients.back().get(), 120, 100};
+    ASSERT_TRUE(visit(started));
+    ASSERT_TRUE(wait_until([&] { return shows_ours(0, frames[0]); }, kPatience)) << program.log();
+    start_clients("after", 300);
+    ASSERT_NO_FATAL_FAILURE(wait_for_clients());
+
+    std::vector<Place> visited = places();
+    for (const Place& place : visited) {
+        SCOPED_TRACE(place.label);
+        ASSERT_TRUE(visit(place)) << "the window did not come to the top";
+        const auto& expected = frames[place.std_index];
+        if (first_enter_limit(place) && !shows_ours(place.std_index, expected)) {
+            std::printf("limit: %s (%s): %s\n", place.label.c_str(), desk_case.name,
+                        kFirstEnterLimit);
+            // Out and in again, until the push that followed the first enter is in.
+            Place elsewhere = place;
+            elsewhere.y = 100;
+            EXPECT_TRUE(wait_until(
+                [&] {
+                    return visit(elsewhere) && visit(place) &&
+                           wait_until([&] { return shows_ours(place.std_index, expected); }, 1s);
+                },
+                kPatience))
+                << "a later enter did not show the picture either";
+            continue;
+        }
+        EXPECT_TRUE(wait_until([&] { return shows_ours(place.std_index, expected); }, kPatience))
+            << "shows " << desk->screen_cursor().name << ", not the program's picture";
+    }
+
+    program.signal(SIGTERM);
+    ASSERT_EQ(program.wait_exit(kPatience), std::optional<int>(0)) << program.log();
+    for (const Place& place : visited) {
+        SCOPED_TRACE(place.label);
+        ASSERT_TRUE(visit(place));
+        EXPECT_TRUE(wait_until([&] { return shows_theme(place.std_index); }, kPatience))
+            << "shows " << desk->screen_cursor().name << ", not the theme's picture";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, RealClientsTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<DeskCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+
+// The window manager's own cursors on its frames and on the desktop, replaced for the pointer
+// device, are put back by the next run after a kill.
+class WindowManagerCursorsTest : public RealClientsTest {};
+
+TEST_P(WindowManagerCursorsTest, NextRunAfterAKillPutsTheWindowManagersCursorsBack) {
+    int still = row_named("Arrow - Knot");
+    std::vector<tavirune::x11test::Frame> frames = frames_of(still);
+    start_client(Toolkit::Xterm, "xterm", 10, 40);
+    ASSERT_NO_FATAL_FAILURE(wait_for_clients());
+    std::vector<Place> visited = places();
+    std::erase_if(visited, [](const Place& place) {
+        return place.std_index != platform::user::kArrow;  // the title bar and the desktop
+    });
+    ASSERT_EQ(visited.size(), 2u);
+
+    tavirune::test::WriteSettings(config + "/tavirune", {still, 0, 0, 0, 0, 0, 0});
+    auto killed = std::make_unique<Program>(config, dir + "/killed.log");
+    for (const Place& place : visited) {
+        SCOPED_TRACE(place.label);
+        ASSERT_TRUE(visit(place));
+        EXPECT_TRUE(wait_until([&] { return shows_ours(0, frames); }, kPatience)) << killed->log();
+    }
+    Display* dpy = desk->display();
+    EXPECT_FALSE(desk->property_values(DefaultRootWindow(dpy), "_TAVIRUNE_DEVICE_CURSORS").empty());
+    killed->signal(SIGKILL);
+    ASSERT_EQ(killed->wait_exit(kPatience), std::optional<int>(128 + SIGKILL));
+    ASSERT_TRUE(visit(visited.back()));
+    EXPECT_TRUE(shows_ours(0, frames)) << "nothing was left behind to put back";
+
+    // The next run leaves the arrow alone, so only its start-up can put the theme back.
+    tavirune::test::WriteSettings(config + "/tavirune", {0, 0, 0, 0, 0, 0, 0});
+    Program next(config, dir + "/next.log");
+    for (const Place& place : visited) {
+        SCOPED_TRACE(place.label);
+        ASSERT_TRUE(visit(place));
+        EXPECT_TRUE(wait_until([&] { return shows_theme(0); }, kPatience)) << next.log();
+    }
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return desk->property_values(DefaultRootWindow(dpy), "_TAVIRUNE_DEVICE_CURSORS")
+                .empty();
+        },
+        kPatience));
+    next.signal(SIGTERM);
+    EXPECT_EQ(next.wait_exit(kPatience), std::optional<int>(0)) << next.log();
+    for (const Place& place : visited) {
+        ASSERT_TRUE(visit(place));
+        EXPECT_TRUE(shows_theme(0)) << place.label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Openbox, WindowManagerCursorsTest, ::testing::Values(kCases[2]),
+                         [](const ::testing::TestParamInfo<DeskCase>& info) {
+                             return std::string(info.param.name);
+                         });
