@@ -47,9 +47,9 @@ int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLi
     wc.lpszClassName = szClassName;
     RegisterClass(&wc);
 
-    hwnd = CreateWindow(szClassName, szTitle,
-                        WS_MINIMIZE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
-                        CW_USEDEFAULT, 350, 349, 0, 0, hInst, NULL);
+    hwnd =
+        CreateWindow(szClassName, szTitle, WS_MINIMIZE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                     CW_USEDEFAULT, CW_USEDEFAULT, 350, 349, 0, 0, hInst, NULL);
 
     AppendMenu(GetSystemMenu(hwnd, FALSE), MF_STRING, IDM_SETTINGS, "Se&ttings...");
 
@@ -72,88 +72,88 @@ LRESULT CALLBACK MAINWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     FARPROC lpfn;
 
     switch (msg) {
-    case WM_CREATE:
-        CaptureShapes();
-        CreateControls(hwnd);
-        ResetAllSlots();
-        LoadSettings();
-        SelectInitialRows();
-        if (!SetTimer(hwnd, ID_TIMER, 50, NULL)) {
-            MessageBox(hwnd, "Unable to run--no timer resources available", szTitle,
-                       MB_OK | MB_ICONSTOP);
-            return -1;
-        }
-        return 0;
+        case WM_CREATE:
+            CaptureShapes();
+            CreateControls(hwnd);
+            ResetAllSlots();
+            LoadSettings();
+            SelectInitialRows();
+            if (!SetTimer(hwnd, ID_TIMER, 50, NULL)) {
+                MessageBox(hwnd, "Unable to run--no timer resources available", szTitle,
+                           MB_OK | MB_ICONSTOP);
+                return -1;
+            }
+            return 0;
 
-    case WM_DESTROY:
-        KillTimer(hwnd, ID_TIMER);
-        SaveSettings();
-        ResetAllSlots();
-        ReleaseShapes();
-        DeleteObject(hFont);
-        PostQuitMessage(0);
-        return 0;
-
-    case WM_SIZE:
-        if (wParam == SIZE_MINIMIZED)
+        case WM_DESTROY:
+            KillTimer(hwnd, ID_TIMER);
             SaveSettings();
-        return 0;
-
-    case WM_PAINT:
-        PaintSettingsWindow(hwnd);
-        return 0;
-
-    case WM_CTLCOLOR:
-        return MAKELRESULT(SetControlColors((HDC)wParam, HIWORD(lParam)), 0);
-
-    case WM_DRAWITEM:
-        DrawCursorItem((const DRAWITEMSTRUCT FAR*)lParam);
-        return 1;
-
-    case WM_MEASUREITEM:
-        MeasureCursorItem((MEASUREITEMSTRUCT FAR*)lParam);
-        return 1;
-
-    case WM_COMMAND:
-        switch (wParam) {
-        case ID_OKBUTTON:
-            CloseWindow(hwnd);
+            ResetAllSlots();
+            ReleaseShapes();
+            DeleteObject(hFont);
+            PostQuitMessage(0);
             return 0;
 
-        case IDM_INSTALL:
-            if (MessageBox(hwnd, szInstallPrompt, "Install Tavirune", MB_OKCANCEL) == IDOK)
-                InstallInStartup(hwnd, hInst);
+        case WM_SIZE:
+            if (wParam == SIZE_MINIMIZED)
+                SaveSettings();
             return 0;
 
-        case IDM_ABOUT:
-            lpfn = MakeProcInstance((FARPROC)AboutDlgProc, hInst);
-            DialogBox(hInst, "AboutBox", hwnd, (DLGPROC)lpfn);
-            FreeProcInstance(lpfn);
+        case WM_PAINT:
+            PaintSettingsWindow(hwnd);
             return 0;
 
-        case ID_ANIMLIST:
-            ApplyReplacement();
-            return 0;
+        case WM_CTLCOLOR:
+            return MAKELRESULT(SetControlColors((HDC)wParam, HIWORD(lParam)), 0);
 
-        case ID_CURSORLIST:
-            if (HIWORD(lParam) == LBN_SELCHANGE)
-                ShowCursorChoice(hwnd);
-            return 0;
-        }
-        break;
+        case WM_DRAWITEM:
+            DrawCursorItem((const DRAWITEMSTRUCT FAR*)lParam);
+            return 1;
 
-    case WM_SYSCOMMAND:
-        if (wParam == IDM_SETTINGS) {
-            OpenIcon(hwnd);
-            return 0;
-        }
-        break;
+        case WM_MEASUREITEM:
+            MeasureCursorItem((MEASUREITEMSTRUCT FAR*)lParam);
+            return 1;
 
-    case WM_TIMER:
-        if (!IsIconic(hwnd))
-            AnimateSample(hwnd);
-        AnimateCursor();
-        return 0;
+        case WM_COMMAND:
+            switch (wParam) {
+                case ID_OKBUTTON:
+                    CloseWindow(hwnd);
+                    return 0;
+
+                case IDM_INSTALL:
+                    if (MessageBox(hwnd, szInstallPrompt, "Install Tavirune", MB_OKCANCEL) == IDOK)
+                        InstallInStartup(hwnd, hInst);
+                    return 0;
+
+                case IDM_ABOUT:
+                    lpfn = MakeProcInstance((FARPROC)AboutDlgProc, hInst);
+                    DialogBox(hInst, "AboutBox", hwnd, (DLGPROC)lpfn);
+                    FreeProcInstance(lpfn);
+                    return 0;
+
+                case ID_ANIMLIST:
+                    ApplyReplacement();
+                    return 0;
+
+                case ID_CURSORLIST:
+                    if (HIWORD(lParam) == LBN_SELCHANGE)
+                        ShowCursorChoice(hwnd);
+                    return 0;
+            }
+            break;
+
+        case WM_SYSCOMMAND:
+            if (wParam == IDM_SETTINGS) {
+                OpenIcon(hwnd);
+                return 0;
+            }
+            break;
+
+        case WM_TIMER:
+            if (!IsIconic(hwnd))
+                AnimateSample(hwnd);
+            AnimateCursor();
+            return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }

@@ -18,7 +18,9 @@ HandleSpace& HandleSpace::the() {
     return space;
 }
 
-HandleSpace::HandleSpace() { reset(); }
+HandleSpace::HandleSpace() {
+    reset();
+}
 
 void HandleSpace::reset() {
     m_kinds.assign(kHandleCount, HandleKind::Free);
@@ -45,7 +47,9 @@ void HandleSpace::release(HANDLE handle) {
     m_free.push_back(handle);
 }
 
-HandleKind HandleSpace::kind_of(HANDLE handle) const { return m_kinds[handle]; }
+HandleKind HandleSpace::kind_of(HANDLE handle) const {
+    return m_kinds[handle];
+}
 
 size_t HandleSpace::live_count(HandleKind kind) const {
     size_t count = 0;

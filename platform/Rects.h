@@ -24,6 +24,8 @@ inline RECT intersected(const RECT& a, const RECT& b) {
     return r;
 }
 
-inline bool is_empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline bool is_empty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 
 }  // namespace platform

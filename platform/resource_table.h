@@ -17,7 +17,7 @@ enum ResourceType : uint16_t {
 struct MenuItemTemplate {
     const char* text;  // with its '&' mnemonic marker
     uint16_t id;
-    uint16_t flags;    // MF_* flags given in the script (MF_END is set on the last item)
+    uint16_t flags;  // MF_* flags given in the script (MF_END is set on the last item)
 };
 
 struct MenuTemplate {
@@ -29,8 +29,8 @@ struct DialogItemTemplate {
     const char* class_name;  // "STATIC", "BUTTON", "LISTBOX", "EDIT", ... (upper case)
     const char* text;        // window text; for an SS_ICON static, the icon's resource name
     int16_t id;
-    uint32_t style;          // complete style, WS_CHILD | WS_VISIBLE included
-    int16_t x, y, cx, cy;    // dialog units
+    uint32_t style;        // complete style, WS_CHILD | WS_VISIBLE included
+    int16_t x, y, cx, cy;  // dialog units
 };
 
 struct DialogTemplate {

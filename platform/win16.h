@@ -56,7 +56,9 @@ typedef HANDLE HFONT;
 #define FALSE 0
 #endif
 
+// clang-format off
 #define LOWORD(l) ((WORD)((DWORD)(l) & 0xFFFF))
+// clang-format on
 #define HIWORD(l) ((WORD)(((DWORD)(l) >> 16) & 0xFFFF))
 #define LOBYTE(w) ((BYTE)(w))
 #define HIBYTE(w) ((BYTE)(((WORD)(w) >> 8) & 0xFF))
@@ -523,7 +525,8 @@ static_assert(sizeof(CURSORSHAPE) == 12, "CURSORSHAPE is 12 bytes");
 // ---------------------------------------------------------------------------------------
 // GDI
 
-#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | (((WORD)(BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
+#define RGB(r, g, b) \
+    ((COLORREF)(((BYTE)(r)) | (((WORD)(BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
 #define GetRValue(c) ((BYTE)(c))
 #define GetGValue(c) ((BYTE)(((WORD)(c)) >> 8))
 #define GetBValue(c) ((BYTE)((c) >> 16))
@@ -640,8 +643,8 @@ void WINAPI FreeProcInstance(FARPROC lpProc);
 
 ATOM WINAPI RegisterClass(const WNDCLASS* lpwc);
 HWND WINAPI CreateWindow(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
-                         int nWidth, int nHeight, HWND hwndParent, HMENU hmenu,
-                         HINSTANCE hinst, void* lpvParam);
+                         int nWidth, int nHeight, HWND hwndParent, HMENU hmenu, HINSTANCE hinst,
+                         void* lpvParam);
 BOOL WINAPI DestroyWindow(HWND hwnd);
 BOOL WINAPI ShowWindow(HWND hwnd, int nCmdShow);
 void WINAPI UpdateWindow(HWND hwnd);

@@ -57,27 +57,29 @@ void scroll_click(HWND hwnd, Window* w, LRESULT hit, POINT screen) {
         controls::track_thumb(hwnd, bar, length, pos);
         return;
     }
-    int code = pos < 16 ? SB_LINEUP : pos >= length - 16 ? SB_LINEDOWN
-               : pos < thumb ? SB_PAGEUP : SB_PAGEDOWN;
+    int code = pos < 16             ? SB_LINEUP
+               : pos >= length - 16 ? SB_LINEDOWN
+               : pos < thumb        ? SB_PAGEUP
+                                    : SB_PAGEDOWN;
     SendMessage(hwnd, vertical ? WM_VSCROLL : WM_HSCROLL, static_cast<WPARAM>(code), 0);
 }
 
 HCURSOR cursor_for_hit(LRESULT hit) {
     switch (hit) {
-    case HTLEFT:
-    case HTRIGHT:
-        return LoadCursor(0, IDC_SIZEWE);
-    case HTTOP:
-    case HTBOTTOM:
-        return LoadCursor(0, IDC_SIZENS);
-    case HTTOPLEFT:
-    case HTBOTTOMRIGHT:
-        return LoadCursor(0, IDC_SIZENWSE);
-    case HTTOPRIGHT:
-    case HTBOTTOMLEFT:
-        return LoadCursor(0, IDC_SIZENESW);
-    default:
-        return LoadCursor(0, IDC_ARROW);
+        case HTLEFT:
+        case HTRIGHT:
+            return LoadCursor(0, IDC_SIZEWE);
+        case HTTOP:
+        case HTBOTTOM:
+            return LoadCursor(0, IDC_SIZENS);
+        case HTTOPLEFT:
+        case HTBOTTOMRIGHT:
+            return LoadCursor(0, IDC_SIZENWSE);
+        case HTTOPRIGHT:
+        case HTBOTTOMLEFT:
+            return LoadCursor(0, IDC_SIZENESW);
+        default:
+            return LoadCursor(0, IDC_ARROW);
     }
 }
 
@@ -137,166 +139,167 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         return 0;
     POINT screen{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
     switch (uMsg) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_NCHITTEST:
-        return default_hit_test(w, screen);
-    case WM_NCPAINT:
-        paint_nonclient(w);
-        return 0;
-    case WM_NCACTIVATE:
-        w->nc_invalid = true;
-        return TRUE;
-    case WM_ERASEBKGND: {
-        HBRUSH brush = w->cls->wc.hbrBackground;
-        if (brush == 0)
-            return 0;
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        FillRect(static_cast<HDC>(wParam), &rc, brush);
-        return 1;
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_SETCURSOR: {
-        // A child lets its parent choose first; a parent asked about a child leaves the child
-        // its own class cursor.
-        if (static_cast<HWND>(wParam) != hwnd)
-            return FALSE;
-        if (w->parent != 0 && send(w->parent, WM_SETCURSOR, wParam, lParam))
+        case WM_NCCREATE:
             return TRUE;
-        int16_t hit = static_cast<int16_t>(LOWORD(lParam));
-        if (hit == HTCLIENT) {
-            if (w->cls->wc.hCursor == 0)
-                return FALSE;
-            SetCursor(w->cls->wc.hCursor);
-            return TRUE;
-        }
-        if (hit == HTERROR) {
-            UINT mouse = HIWORD(lParam);
-            if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN)
-                MessageBeep(0);
-        }
-        SetCursor(cursor_for_hit(hit));
-        return TRUE;
-    }
-    case WM_MOUSEACTIVATE:
-        return 1;
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) != 0 && !w->minimized)
-            SetFocus(hwnd);
-        return 0;
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
-    case WM_QUERYENDSESSION:
-        return TRUE;
-    case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_MINIMIZE:
-            if (w->style & WS_MINIMIZEBOX)
-                CloseWindow(hwnd);
+        case WM_NCHITTEST:
+            return default_hit_test(w, screen);
+        case WM_NCPAINT:
+            paint_nonclient(w);
             return 0;
-        case SC_RESTORE:
-            if (w->minimized)
-                OpenIcon(hwnd);
-            return 0;
-        case SC_CLOSE:
-            SendMessage(hwnd, WM_CLOSE, 0, 0);
-            return 0;
-        case 0xF100:  // the system menu asked for from the keyboard
-            open_system_menu(top_level_of(w));
-            return 0;
-        default:
-            return 0;
-        }
-    case WM_NCLBUTTONDOWN:
-        switch (static_cast<int16_t>(wParam)) {
-        case HTSYSMENU:
-            open_system_menu(w);
-            return 0;
-        case HTREDUCE:
-            PostMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
-            return 0;
-        case HTMENU: {
-            int index = menu_item_at(w, screen);
-            Menu* m = menu(w->menu);
-            if (m != nullptr && index >= 0 &&
-                !(m->items[index].flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR)))
-                PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(m->items[index].id), 0);
-            return 0;
-        }
-        case HTVSCROLL:
-        case HTHSCROLL:
-            scroll_click(hwnd, w, static_cast<int16_t>(wParam), screen);
-            return 0;
-        default:
-            return 0;
-        }
-    case WM_NCLBUTTONUP:
-        if (w->parent == 0 && w->minimized && static_cast<int16_t>(wParam) == HTCAPTION)
-            open_system_menu(w);
-        return 0;
-    case WM_NCLBUTTONDBLCLK:
-        // Quick clicks on a scroll bar are clicks, each one scrolling.
-        if (static_cast<int16_t>(wParam) == HTVSCROLL || static_cast<int16_t>(wParam) == HTHSCROLL)
-            return DefWindowProc(hwnd, WM_NCLBUTTONDOWN, wParam, lParam);
-        if (w->parent == 0 && w->minimized)
-            PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
-        else if (static_cast<int16_t>(wParam) == HTSYSMENU)
-            PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
-        return 0;
-    case WM_NCRBUTTONDOWN:
-        if (static_cast<int16_t>(wParam) == HTMENU || static_cast<int16_t>(wParam) == HTCAPTION)
-            open_system_menu(top_level_of(w));
-        return 0;
-    case WM_SYSKEYDOWN: {
-        Window* top = top_level_of(w);
-        if (wParam == VK_F4) {
-            PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-        } else if (wParam == VK_SPACE) {
-            PostMessage(top->hwnd, WM_SYSCOMMAND, 0xF100, VK_SPACE);
-        } else if (wParam >= 'A' && wParam <= 'Z' && top->menu != 0) {
-            int index = find_mnemonic(menu(top->menu), static_cast<char>(wParam));
-            if (index >= 0)
-                PostMessage(top->hwnd, WM_COMMAND,
-                            static_cast<WPARAM>(menu(top->menu)->items[index].id), 0);
-        }
-        return 0;
-    }
-    case WM_SYSCHAR:
-    case WM_SYSKEYUP:
-        return 0;
-    case WM_SETTEXT:
-        w->title = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        if (w->parent == 0) {
+        case WM_NCACTIVATE:
             w->nc_invalid = true;
-            host().window_changed(hwnd);
-        } else {
-            invalidate_all(w);
+            return TRUE;
+        case WM_ERASEBKGND: {
+            HBRUSH brush = w->cls->wc.hbrBackground;
+            if (brush == 0)
+                return 0;
+            RECT rc;
+            GetClientRect(hwnd, &rc);
+            FillRect(static_cast<HDC>(wParam), &rc, brush);
+            return 1;
         }
-        return TRUE;
-    case WM_GETTEXT: {
-        char* out = reinterpret_cast<char*>(lParam);
-        if (out == nullptr || wParam == 0)
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
             return 0;
-        size_t n = std::min(w->title.size(), static_cast<size_t>(wParam) - 1);
-        std::memcpy(out, w->title.data(), n);
-        out[n] = '\0';
-        return static_cast<LRESULT>(n);
-    }
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(w->title.size());
-    case WM_CTLCOLOR:
-        SetBkColor(static_cast<HDC>(wParam), RGB(255, 255, 255));
-        SetTextColor(static_cast<HDC>(wParam), RGB(0, 0, 0));
-        return static_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
-    default:
-        return 0;
+        }
+        case WM_SETCURSOR: {
+            // A child lets its parent choose first; a parent asked about a child leaves the child
+            // its own class cursor.
+            if (static_cast<HWND>(wParam) != hwnd)
+                return FALSE;
+            if (w->parent != 0 && send(w->parent, WM_SETCURSOR, wParam, lParam))
+                return TRUE;
+            int16_t hit = static_cast<int16_t>(LOWORD(lParam));
+            if (hit == HTCLIENT) {
+                if (w->cls->wc.hCursor == 0)
+                    return FALSE;
+                SetCursor(w->cls->wc.hCursor);
+                return TRUE;
+            }
+            if (hit == HTERROR) {
+                UINT mouse = HIWORD(lParam);
+                if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN)
+                    MessageBeep(0);
+            }
+            SetCursor(cursor_for_hit(hit));
+            return TRUE;
+        }
+        case WM_MOUSEACTIVATE:
+            return 1;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != 0 && !w->minimized)
+                SetFocus(hwnd);
+            return 0;
+        case WM_CLOSE:
+            DestroyWindow(hwnd);
+            return 0;
+        case WM_QUERYENDSESSION:
+            return TRUE;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_MINIMIZE:
+                    if (w->style & WS_MINIMIZEBOX)
+                        CloseWindow(hwnd);
+                    return 0;
+                case SC_RESTORE:
+                    if (w->minimized)
+                        OpenIcon(hwnd);
+                    return 0;
+                case SC_CLOSE:
+                    SendMessage(hwnd, WM_CLOSE, 0, 0);
+                    return 0;
+                case 0xF100:  // the system menu asked for from the keyboard
+                    open_system_menu(top_level_of(w));
+                    return 0;
+                default:
+                    return 0;
+            }
+        case WM_NCLBUTTONDOWN:
+            switch (static_cast<int16_t>(wParam)) {
+                case HTSYSMENU:
+                    open_system_menu(w);
+                    return 0;
+                case HTREDUCE:
+                    PostMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
+                    return 0;
+                case HTMENU: {
+                    int index = menu_item_at(w, screen);
+                    Menu* m = menu(w->menu);
+                    if (m != nullptr && index >= 0 &&
+                        !(m->items[index].flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR)))
+                        PostMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(m->items[index].id), 0);
+                    return 0;
+                }
+                case HTVSCROLL:
+                case HTHSCROLL:
+                    scroll_click(hwnd, w, static_cast<int16_t>(wParam), screen);
+                    return 0;
+                default:
+                    return 0;
+            }
+        case WM_NCLBUTTONUP:
+            if (w->parent == 0 && w->minimized && static_cast<int16_t>(wParam) == HTCAPTION)
+                open_system_menu(w);
+            return 0;
+        case WM_NCLBUTTONDBLCLK:
+            // Quick clicks on a scroll bar are clicks, each one scrolling.
+            if (static_cast<int16_t>(wParam) == HTVSCROLL ||
+                static_cast<int16_t>(wParam) == HTHSCROLL)
+                return DefWindowProc(hwnd, WM_NCLBUTTONDOWN, wParam, lParam);
+            if (w->parent == 0 && w->minimized)
+                PostMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
+            else if (static_cast<int16_t>(wParam) == HTSYSMENU)
+                PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+            return 0;
+        case WM_NCRBUTTONDOWN:
+            if (static_cast<int16_t>(wParam) == HTMENU || static_cast<int16_t>(wParam) == HTCAPTION)
+                open_system_menu(top_level_of(w));
+            return 0;
+        case WM_SYSKEYDOWN: {
+            Window* top = top_level_of(w);
+            if (wParam == VK_F4) {
+                PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            } else if (wParam == VK_SPACE) {
+                PostMessage(top->hwnd, WM_SYSCOMMAND, 0xF100, VK_SPACE);
+            } else if (wParam >= 'A' && wParam <= 'Z' && top->menu != 0) {
+                int index = find_mnemonic(menu(top->menu), static_cast<char>(wParam));
+                if (index >= 0)
+                    PostMessage(top->hwnd, WM_COMMAND,
+                                static_cast<WPARAM>(menu(top->menu)->items[index].id), 0);
+            }
+            return 0;
+        }
+        case WM_SYSCHAR:
+        case WM_SYSKEYUP:
+            return 0;
+        case WM_SETTEXT:
+            w->title = lParam ? reinterpret_cast<const char*>(lParam) : "";
+            if (w->parent == 0) {
+                w->nc_invalid = true;
+                host().window_changed(hwnd);
+            } else {
+                invalidate_all(w);
+            }
+            return TRUE;
+        case WM_GETTEXT: {
+            char* out = reinterpret_cast<char*>(lParam);
+            if (out == nullptr || wParam == 0)
+                return 0;
+            size_t n = std::min(w->title.size(), static_cast<size_t>(wParam) - 1);
+            std::memcpy(out, w->title.data(), n);
+            out[n] = '\0';
+            return static_cast<LRESULT>(n);
+        }
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(w->title.size());
+        case WM_CTLCOLOR:
+            SetBkColor(static_cast<HDC>(wParam), RGB(255, 255, 255));
+            SetTextColor(static_cast<HDC>(wParam), RGB(0, 0, 0));
+            return static_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+        default:
+            return 0;
     }
 }
 

@@ -12,7 +12,9 @@ namespace platform::user {
 
 namespace {
 
-RECT offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+RECT offset(RECT r, int dx, int dy) {
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
 
 // The client area of a window and all its ancestors' client areas, in surface coordinates.
 RECT visible_client_in_surface(const Window* w) {
@@ -22,7 +24,8 @@ RECT visible_client_in_surface(const Window* w) {
     for (const Window* p = window(w->parent); p != nullptr; p = window(p->parent)) {
         POINT po = client_origin_in_surface(p);
         RECT prc = client_rect_in_window(p);
-        r = intersected(r, RECT{po.x, po.y, po.x + prc.right - prc.left, po.y + prc.bottom - prc.top});
+        r = intersected(r,
+                        RECT{po.x, po.y, po.x + prc.right - prc.left, po.y + prc.bottom - prc.top});
     }
     return r;
 }
@@ -33,7 +36,8 @@ RECT window_in_surface(const Window* w) {
     for (const Window* p = window(w->parent); p != nullptr; p = window(p->parent)) {
         POINT po = client_origin_in_surface(p);
         RECT prc = client_rect_in_window(p);
-        r = intersected(r, RECT{po.x, po.y, po.x + prc.right - prc.left, po.y + prc.bottom - prc.top});
+        r = intersected(r,
+                        RECT{po.x, po.y, po.x + prc.right - prc.left, po.y + prc.bottom - prc.top});
     }
     return r;
 }
@@ -164,7 +168,8 @@ void invalidate_window(Window* w, const RECT* client, bool erase) {
         if (is_empty(cr))
             continue;
         RECT child_client = client_rect_in_window(child);
-        RECT local = offset(cr, -child->rect.left - child_client.left, -child->rect.top - child_client.top);
+        RECT local =
+            offset(cr, -child->rect.left - child_client.left, -child->rect.top - child_client.top);
         child->nc_invalid = true;
         invalidate_window(child, &local, erase);
     }
@@ -254,7 +259,8 @@ void paint_nonclient(Window* w) {
             int cap = caption_height(w);
             if (cap > 0) {
                 int top_y = f, bottom_y = f + cap - 1;
-                fill(hdc, f, top_y, width - f, bottom_y, active ? RGB(0, 0, 128) : RGB(255, 255, 255));
+                fill(hdc, f, top_y, width - f, bottom_y,
+                     active ? RGB(0, 0, 128) : RGB(255, 255, 255));
                 line(hdc, f, bottom_y, width - f, bottom_y);
                 int left = f, right = width - f;
                 if (w->style & WS_SYSMENU) {

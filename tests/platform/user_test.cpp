@@ -24,20 +24,20 @@ int g_timer_ticks = 0;
 
 std::string describe(UINT msg, WPARAM wParam) {
     switch (msg) {
-    case WM_CREATE:
-        return "create";
-    case WM_DESTROY:
-        return "destroy";
-    case WM_SIZE:
-        return "size " + std::to_string(wParam);
-    case WM_TIMER:
-        return "timer";
-    case WM_COMMAND:
-        return "command " + std::to_string(wParam);
-    case WM_SYSCOMMAND:
-        return "syscommand " + std::to_string(wParam);
-    default:
-        return "";
+        case WM_CREATE:
+            return "create";
+        case WM_DESTROY:
+            return "destroy";
+        case WM_SIZE:
+            return "size " + std::to_string(wParam);
+        case WM_TIMER:
+            return "timer";
+        case WM_COMMAND:
+            return "command " + std::to_string(wParam);
+        case WM_SYSCOMMAND:
+            return "syscommand " + std::to_string(wParam);
+        default:
+            return "";
     }
 }
 
@@ -46,14 +46,14 @@ LRESULT CALLBACK TestWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     if (!what.empty())
         g_log.push_back(what);
     switch (msg) {
-    case WM_CREATE:
-        return g_create_result;
-    case WM_TIMER:
-        g_timer_ticks++;
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(7);
-        return 0;
+        case WM_CREATE:
+            return g_create_result;
+        case WM_TIMER:
+            g_timer_ticks++;
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(7);
+            return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -67,8 +67,8 @@ HWND MakeTestWindow(DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, HINS
     wc.lpszMenuName = "TaviRune";
     wc.lpszClassName = "TestClass";
     RegisterClass(&wc);
-    return CreateWindow("TestClass", "Test Window", style, 10, 10, 350, 349, 0, 0,
-                        wc.hInstance, nullptr);
+    return CreateWindow("TestClass", "Test Window", style, 10, 10, 350, 349, 0, 0, wc.hInstance,
+                        nullptr);
 }
 
 // Runs the message loop until the quit message, or until the script runs out.
@@ -352,12 +352,11 @@ TEST(Cursors, WindowsSetTheirCursorsAsThePointerMoves) {
             int x, y;
             LPCSTR id;
         };
-        for (Case c : {Case{100, 60, IDC_IBEAM}, Case{100, 180, IDC_WAIT},
-                       Case{251, 100, IDC_SIZEWE}, Case{449, 100, IDC_SIZEWE},
-                       Case{350, 1, IDC_SIZENS}, Case{350, 198, IDC_SIZENS},
-                       Case{251, 1, IDC_SIZENWSE}, Case{449, 199, IDC_SIZENWSE},
-                       Case{449, 1, IDC_SIZENESW}, Case{251, 199, IDC_SIZENESW},
-                       Case{350, 12, IDC_ARROW}}) {
+        for (Case c :
+             {Case{100, 60, IDC_IBEAM}, Case{100, 180, IDC_WAIT}, Case{251, 100, IDC_SIZEWE},
+              Case{449, 100, IDC_SIZEWE}, Case{350, 1, IDC_SIZENS}, Case{350, 198, IDC_SIZENS},
+              Case{251, 1, IDC_SIZENWSE}, Case{449, 199, IDC_SIZENWSE}, Case{449, 1, IDC_SIZENESW},
+              Case{251, 199, IDC_SIZENESW}, Case{350, 12, IDC_ARROW}}) {
             sim.move_pointer(c.x, c.y);
             EXPECT_EQ(GetCursor(), LoadCursor(0, c.id)) << "at " << c.x << "," << c.y;
         }

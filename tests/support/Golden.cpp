@@ -24,8 +24,7 @@ void ExpectMatchesGolden(const platform::gdi::Surface& picture, const std::strin
 
     fs::path out = fs::path(TAVIRUNE_TEST_OUTPUT_DIR) / "golden";
     fs::create_directories(out);
-    bool same_size =
-        expected->width() == picture.width() && expected->height() == picture.height();
+    bool same_size = expected->width() == picture.width() && expected->height() == picture.height();
     int differing = 0;
     platform::gdi::Surface diff(picture.width(), picture.height(),
                                 platform::gdi::Surface::Format::Rgb);

@@ -23,6 +23,8 @@ ProgramRun RunProgram(platform::sim::SimDesktop& sim, int nCmdShow) {
     return run;
 }
 
-void stop_platform() { platform::stop(); }
+void stop_platform() {
+    platform::stop();
+}
 
 }  // namespace tavirune::test

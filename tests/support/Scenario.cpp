@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 
-
 // Present when the tests are built with a leak checker; a child ends with _exit, which skips
 // the checker's own pass at exit, so the child asks for one itself.
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
@@ -37,8 +36,8 @@ void RunInChild(const std::function<void()>& body) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child process died (signal "
-                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+    ASSERT_TRUE(WIFEXITED(status))
+        << "the child process died (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "expectations failed in the child process (see above)";
 }
 
@@ -49,6 +48,8 @@ std::string TestDirectory(const std::string& name) {
     return dir.string();
 }
 
-HWND FindTopLevel(const char* title) { return FindWindow(nullptr, title); }
+HWND FindTopLevel(const char* title) {
+    return FindWindow(nullptr, title);
+}
 
 }  // namespace tavirune::test

@@ -87,10 +87,9 @@ LineArt line_art_polygon(std::span<const Point> corners) {
     for (size_t i = 0; i < corners.size(); ++i) {
         const Point a = corners[i];
         const Point b = corners[(i + 1) % corners.size()];
-        art.outline |= pixel_line(static_cast<int>(std::lround(a.x - 0.5)),
-                                  static_cast<int>(std::lround(a.y - 0.5)),
-                                  static_cast<int>(std::lround(b.x - 0.5)),
-                                  static_cast<int>(std::lround(b.y - 0.5)));
+        art.outline |= pixel_line(
+            static_cast<int>(std::lround(a.x - 0.5)), static_cast<int>(std::lround(a.y - 0.5)),
+            static_cast<int>(std::lround(b.x - 0.5)), static_cast<int>(std::lround(b.y - 0.5)));
     }
     // The outside is what the border reaches without crossing a line.
     Mask outside;
@@ -99,7 +98,7 @@ LineArt line_art_polygon(std::span<const Point> corners) {
             outside.set(x, y, !art.outline.test(x, y));
         }
     }
-    for (Mask grown = outside; ; outside = grown) {
+    for (Mask grown = outside;; outside = grown) {
         grown = outside.grown4() - art.outline;
         if (grown == outside) {
             break;
@@ -125,9 +124,9 @@ LineArt turned_double_arrow(const DoubleArrow& a, double degrees) {
     const double l = a.half_length;
     const double b = l - a.head;
     const double c = b - kBarb;
-    const Point local[] = {{-l, 0},  {-b, -a.head}, {-c, -a.head}, {-c, -a.shaft},
-                           {c, -a.shaft}, {c, -a.head}, {b, -a.head}, {l, 0},
-                           {b, a.head},   {c, a.head},  {c, a.shaft}, {-c, a.shaft},
+    const Point local[] = {{-l, 0},       {-b, -a.head}, {-c, -a.head}, {-c, -a.shaft},
+                           {c, -a.shaft}, {c, -a.head},  {b, -a.head},  {l, 0},
+                           {b, a.head},   {c, a.head},   {c, a.shaft},  {-c, a.shaft},
                            {-c, a.head},  {-b, a.head}};
     std::vector<Point> points;
     for (Point p : local) {
