@@ -2,11 +2,6 @@
 // should show, read from the program's own frame files.
 #include "tests/x11/ProgramKit.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 
@@ -14,74 +9,37 @@
 
 namespace tavirune::x11test {
 
-Program::Program(const std::string& config_home, const std::string& log, bool with_display,
-                 std::vector<std::string> arguments, const std::string& binary) {
-    m_log = log;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("tavirune"));
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    m_pid = fork();
-    if (m_pid == 0) {
-        int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err >= 0)
-            dup2(err, STDERR_FILENO);
-        int out = open((log + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0)
-            dup2(out, STDOUT_FILENO);
-        if (config_home.empty()) {
-            unsetenv("XDG_CONFIG_HOME");
-            unsetenv("HOME");
-        } else {
-            setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-            setenv("XDG_DATA_HOME", (config_home + "/data").c_str(), 1);
-        }
-        if (!with_display)
-            unsetenv("DISPLAY");
-        execv(binary.c_str(), argv.data());
-        _exit(127);
-    }
-}
-
-Program::~Program() {
-    if (m_pid > 0 && !m_status) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
-}
-
-std::optional<int> Program::wait_exit(std::chrono::milliseconds limit) {
-    wait_until(
-        [&] {
-            int status = 0;
-            if (!m_status && waitpid(m_pid, &status, WNOHANG) == m_pid)
-                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return m_status.has_value();
-        },
-        limit);
-    return m_status;
-}
-
-void Program::signal(int signal_number) {
-    kill(m_pid, signal_number);
-}
-
 namespace {
 
-std::string file_text(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+std::vector<std::pair<std::string, std::string>> program_environment(const std::string& config_home,
+                                                                     bool with_display) {
+    std::vector<std::pair<std::string, std::string>> environment;
+    if (config_home.empty())
+        environment = {{"XDG_CONFIG_HOME", ""}, {"HOME", ""}};
+    else
+        environment = {{"XDG_CONFIG_HOME", config_home}, {"XDG_DATA_HOME", config_home + "/data"}};
+    if (!with_display)
+        environment.emplace_back("DISPLAY", "");
+    return environment;
+}
+
+std::vector<std::string> with_binary(const std::string& binary,
+                                     std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), binary);
+    return arguments;
 }
 
 }  // namespace
 
-std::string Program::log() const {
-    return file_text(m_log);
-}
+Program::Program(const std::string& config_home, const std::string& log, bool with_display,
+                 std::vector<std::string> arguments, const std::string& binary)
+    : m_log(log),
+      m_process(with_binary(binary, std::move(arguments)), log,
+                program_environment(config_home, with_display), log + ".out") {}
 
 std::string Program::output() const {
-    return file_text(m_log + ".out");
+    std::ifstream in(m_log + ".out");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::vector<Frame> frames_of(int row) {

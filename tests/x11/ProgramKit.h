@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/ProgramFiles.h"
+#include "tests/x11/ProgramRun.h"
 #include "tests/x11/TestDesk.h"
 
 namespace tavirune::x11test {
@@ -24,21 +25,19 @@ class Program {
 public:
     Program(const std::string& config_home, const std::string& log, bool with_display = true,
             std::vector<std::string> arguments = {}, const std::string& binary = TAVIRUNE_BINARY);
-    ~Program();
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
 
     // The exit code, or 128 + the signal that ended it; nothing while it still runs.
-    std::optional<int> wait_exit(std::chrono::milliseconds limit);
-    void signal(int signal_number);
-    pid_t pid() const { return m_pid; }
-    std::string log() const;
+    std::optional<int> wait_exit(std::chrono::milliseconds limit) {
+        return m_process.wait_exit(limit);
+    }
+    void signal(int signal_number) { m_process.signal(signal_number); }
+    pid_t pid() const { return m_process.pid(); }
+    std::string log() const { return m_process.log(); }
     std::string output() const;
 
 private:
-    pid_t m_pid = -1;
-    std::optional<int> m_status;
     std::string m_log;
+    ChildProcess m_process;
 };
 
 // A frame picture of the program, top row first.

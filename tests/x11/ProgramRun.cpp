@@ -18,7 +18,8 @@
 namespace tavirune::x11test {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& log,
-                           const std::vector<std::pair<std::string, std::string>>& environment)
+                           const std::vector<std::pair<std::string, std::string>>& environment,
+                           const std::string& out_log)
     : m_log(log) {
     std::vector<char*> args;
     for (const std::string& arg : argv)
@@ -26,11 +27,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     args.push_back(nullptr);
     m_pid = fork();
     if (m_pid == 0) {
-        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0) {
+        int err = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0)
+            dup2(err, STDERR_FILENO);
+        int out = out_log.empty() ? err : open(out_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0)
             dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-        }
         for (const auto& [name, value] : environment) {
             if (value.empty())
                 unsetenv(name.c_str());

@@ -12,12 +12,14 @@
 
 namespace tavirune::x11test {
 
-// A child process with stdout and stderr in a log file and some variables of the
-// environment set (an empty value unsets one); killed at the end if it still runs.
+// A child process with stderr in a log file, stdout in another one or the same, and some
+// variables of the environment set (an empty value unsets one); killed at the end if it
+// still runs. argv[0] is the executable's path.
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& argv, const std::string& log,
-                 const std::vector<std::pair<std::string, std::string>>& environment = {});
+                 const std::vector<std::pair<std::string, std::string>>& environment = {},
+                 const std::string& out_log = "");
     ~ChildProcess();
 
     ChildProcess(const ChildProcess&) = delete;
