@@ -394,7 +394,9 @@ TEST_F(ScaledHostWindowsTest, ShowsEveryPixelDoubledAndHalvesThePointer) {
         EXPECT_EQ(attributes.border_width, 2);
         EXPECT_EQ(attributes.width % 2, 0);
         EXPECT_EQ(attributes.height % 2, 0);
-        EXPECT_TRUE(tavirune::x11test::doubled_sharply(desk.screenshot(menu)));
+        // Once the menu has painted itself (it is mapped before it is painted).
+        EXPECT_TRUE(wait_until(
+            [&] { return tavirune::x11test::doubled_sharply(desk.screenshot(menu)); }, kPatience));
         desk.key(XK_Escape, true);
         desk.key(XK_Escape, false);
         EXPECT_TRUE(wait_until([&] { return !desk.viewable(menu); }, kPatience));

@@ -287,15 +287,21 @@ protected:
         Display* dpy = desk->display();
         int x = place.x, y = place.y;
         if (place.client != nullptr) {
-            XRaiseWindow(dpy, place.client->window);
-            XSync(dpy, False);
             unsigned long top = top_of(place.client->window);
             int wx = 0, wy = 0, tx = 0, ty = 0;
             desk->position(place.client->window, &wx, &wy);
             desk->position(top, &tx, &ty);
             x += wx;
             y = place.above_client ? (ty + wy) / 2 : y + wy;
-            if (!wait_until([&] { return top_at(x, y) == top; }, kPatience))
+            // Raised again while it is not on top: a client may map or raise a window of its
+            // own over it meanwhile.
+            if (!wait_until(
+                    [&] {
+                        XRaiseWindow(dpy, place.client->window);
+                        XSync(dpy, False);
+                        return top_at(x, y) == top;
+                    },
+                    kPatience))
                 return false;
         }
         desk->move_pointer(x, y);
