@@ -364,7 +364,10 @@ TEST_P(RealClientsTest, EveryPlaceShowsThePictureWhileRunningAndTheThemeAfter) {
                 << "a later enter did not show the picture either";
             continue;
         }
-        EXPECT_TRUE(wait_until([&] { return shows_ours(place.std_index, expected); }, kPatience))
+        // Visited again while waiting: without a window manager a client may restack its
+        // window over the place.
+        EXPECT_TRUE(wait_until(
+            [&] { return visit(place) && shows_ours(place.std_index, expected); }, kPatience))
             << "shows " << desk->screen_cursor().name << ", not the program's picture";
     }
 
@@ -373,7 +376,8 @@ TEST_P(RealClientsTest, EveryPlaceShowsThePictureWhileRunningAndTheThemeAfter) {
     for (const Place& place : visited) {
         SCOPED_TRACE(place.label);
         ASSERT_TRUE(visit(place));
-        EXPECT_TRUE(wait_until([&] { return shows_theme(place.std_index); }, kPatience))
+        EXPECT_TRUE(
+            wait_until([&] { return visit(place) && shows_theme(place.std_index); }, kPatience))
             << "shows " << desk->screen_cursor().name << ", not the theme's picture";
     }
 }

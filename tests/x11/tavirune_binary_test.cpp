@@ -182,29 +182,9 @@ protected:
         unsigned long window = main_window();
         if (window == 0)
             return ::testing::AssertionFailure() << "no main window";
-        XMapWindow(desk->display(), window);
-        XSync(desk->display(), False);
-        bool focused = wait_until(
-            [&] {
-                Window focus = None;
-                int revert = 0;
-                XGetInputFocus(desk->display(), &focus, &revert);
-                return focus == window;
-            },
-            kPatience);
-        if (!focused)
+        if (!restore_and_press_alt(window, XK_i))
             return ::testing::AssertionFailure() << "the restored window did not take the keyboard";
-        desk->key(XK_Alt_L, true);
-        desk->key(XK_i, true);
-        desk->key(XK_i, false);
-        desk->key(XK_Alt_L, false);
-        bool prompted = wait_until(
-            [&] {
-                unsigned long box = desk->find_window("TaviRune", "Install Tavirune");
-                return box != 0 && desk->viewable(box);
-            },
-            kPatience);
-        if (!prompted)
+        if (box_on_screen("Install Tavirune") == 0)
             return ::testing::AssertionFailure() << "no install prompt";
         desk->key(XK_Return, true);
         desk->key(XK_Return, false);
