@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "engine/catalogue.h"
@@ -416,6 +417,66 @@ protected:
         return found;
     }
 
+    // What the screen holds, for a failure: the window manager's list, and the windows on the
+    // root and one level below it (a frame's client) that have a class, a title or a WM_STATE.
+    std::string windows_report() {
+        Display* dpy = desk->display();
+        std::ostringstream out;
+        out << "\n_NET_CLIENT_LIST:";
+        for (unsigned long w : desk->property_values(DefaultRootWindow(dpy), "_NET_CLIENT_LIST"))
+            out << " 0x" << std::hex << w << std::dec;
+        int unnamed = 0;
+        auto describe = [&](Window w, const char* indent) {
+            XClassHint hint{};
+            std::string names;
+            if (XGetClassHint(dpy, w, &hint) != 0) {
+                names = std::string(hint.res_name ? hint.res_name : "") + "/" +
+                        (hint.res_class ? hint.res_class : "");
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+            std::string title = desk->property_text(w, "WM_NAME");
+            if (names.empty() && title.empty() && wm_state(w) < 0) {
+                ++unnamed;
+                return;
+            }
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(dpy, w, &attributes);
+            out << "\n"
+                << indent << "0x" << std::hex << w << std::dec << " " << names << " \"" << title
+                << "\" map_state " << attributes.map_state << " override_redirect "
+                << attributes.override_redirect << " WM_STATE " << wm_state(w);
+        };
+        Window root = None, parent = None, *children = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n) != 0) {
+            for (unsigned int i = 0; i < n; ++i) {
+                describe(children[i], "  ");
+                Window* inner = nullptr;
+                unsigned int m = 0;
+                if (XQueryTree(dpy, children[i], &root, &parent, &inner, &m) != 0) {
+                    for (unsigned int j = 0; j < m; ++j)
+                        describe(inner[j], "    ");
+                    if (inner != nullptr)
+                        XFree(inner);
+                }
+            }
+            if (children != nullptr)
+                XFree(children);
+        }
+        out << "\n(and " << unnamed << " windows without a class, title or WM_STATE)\n";
+        return out.str();
+    }
+
+    // Why the program's window is not among the window manager's clients.
+    std::string not_managed_report(Program& program) {
+        std::optional<int> ended = program.wait_exit(std::chrono::milliseconds(0));
+        std::string state = ended ? "the program ended with " + std::to_string(*ended)
+                                  : std::string("the program still runs");
+        return state + "\nits log:\n" + program.log() + "\nopenbox's log:\n" + wm_log() +
+               windows_report();
+    }
+
     long wm_state(unsigned long window) {
         std::vector<unsigned long> state = desk->property_values(window, "WM_STATE");
         return state.empty() ? -1 : static_cast<long>(state[0]);
@@ -459,7 +520,7 @@ TEST_F(TaviruneUnderWindowManagerTest, MinimiseThroughTheFrameSavesAndRestoreSho
     write_settings(choices);
     auto program = start();
     unsigned long window = managed_main_window();
-    ASSERT_NE(window, 0u) << program->log() << wm_log();
+    ASSERT_NE(window, 0u) << not_managed_report(*program);
     EXPECT_TRUE(wait_until([&] { return wm_state(window) == IconicState; }, kPatience))
         << "the program should start as an icon";
     EXPECT_FALSE(desk->viewable(window));
@@ -496,7 +557,7 @@ TEST_F(TaviruneUnderWindowManagerTest, QuickMinimisesAndRestoresAreNeverLost) {
     write_settings(choices);
     auto program = start();
     unsigned long window = managed_main_window();
-    ASSERT_NE(window, 0u) << program->log() << wm_log();
+    ASSERT_NE(window, 0u) << not_managed_report(*program);
     ASSERT_TRUE(wait_until([&] { return wm_state(window) == IconicState; }, kPatience));
 
     for (int i = 0; i < 5; ++i) {
