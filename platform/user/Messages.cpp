@@ -69,18 +69,23 @@ std::optional<uint64_t> next_timer_due() {
     return due;
 }
 
-bool take_message(MSG* out, bool remove) {
+bool give_mouse_input(const QueuedMessage& input, MSG* out);
+
+bool take_message(MSG* out) {
     UserState& s = state();
-    if (!s.queue.empty()) {
-        *out = s.queue.front();
-        if (remove)
-            s.queue.pop_front();
-        return true;
+    while (!s.queue.empty()) {
+        QueuedMessage q = s.queue.front();
+        s.queue.pop_front();
+        if (!q.mouse) {
+            *out = q.msg;
+            return true;
+        }
+        if (give_mouse_input(q, out))
+            return true;
     }
     if (s.quit_posted) {
         *out = make_msg(0, WM_QUIT, static_cast<WPARAM>(s.quit_code), 0);
-        if (remove)
-            s.quit_posted = false;
+        s.quit_posted = false;
         return true;
     }
     if (Window* w = window_needing_paint()) {
@@ -92,8 +97,7 @@ bool take_message(MSG* out, bool remove) {
         if (t.ready) {
             *out = make_msg(t.hwnd, WM_TIMER, static_cast<WPARAM>(t.id),
                             reinterpret_cast<LPARAM>(t.proc));
-            if (remove)
-                t.ready = false;
+            t.ready = false;
             return true;
         }
     }
@@ -110,7 +114,27 @@ HWND key_target() {
 }
 
 void post_input(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    state().queue.push_back(make_msg(hwnd, message, wParam, lParam));
+    state().queue.push_back(QueuedMessage{make_msg(hwnd, message, wParam, lParam)});
+}
+
+// Mouse input goes to a window when the program takes it, not when the host reports it: a
+// click that comes while the program still works through an earlier one then finds the
+// capture and the windows as the earlier messages left them.
+void queue_mouse_input(int button, bool down) {
+    UserState& s = state();
+    QueuedMessage q;
+    // The buttons and keys held when it happened.
+    WPARAM keys = 0;
+    if (button != 0)
+        keys = (user::button_is_down(VK_LBUTTON) ? MK_LBUTTON : 0) |
+               (user::button_is_down(VK_RBUTTON) ? MK_RBUTTON : 0) |
+               (s.key_down[VK_SHIFT] ? MK_SHIFT : 0) | (s.key_down[VK_CONTROL] ? MK_CONTROL : 0);
+    q.msg = make_msg(0, 0, keys, 0);
+    q.mouse = true;
+    q.button = button;
+    q.down = down;
+    q.time = host().now_ms();
+    s.queue.push_back(q);
 }
 
 // The window that should get mouse input at a point: disabled windows and those behind a
@@ -141,6 +165,72 @@ void set_cursor_for(HWND hwnd, LRESULT hit, UINT mouse_message) {
     if (hwnd != 0) {
         send(hwnd, WM_SETCURSOR, hwnd, MAKELPARAM(static_cast<WORD>(hit), mouse_message));
     }
+}
+
+// The message that mouse input makes, for the window that takes it now; false when no window
+// takes it.
+bool give_mouse_input(const QueuedMessage& input, MSG* out) {
+    UserState& s = state();
+    const POINT at = input.msg.pt;
+    LRESULT hit = HTNOWHERE;
+    HWND hwnd = mouse_target(at, &hit);
+    if (hwnd == 0)
+        return false;
+    const UINT base = input.button == VK_RBUTTON ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+    UINT message = input.button == 0 ? WM_MOUSEMOVE : input.down ? base : base + 1;
+    if (hit == HTERROR) {
+        // A click on a window behind a modal box brings the box forward.
+        if (input.button != 0 && input.down) {
+            for (auto& [h, w] : s.windows) {
+                if (w->parent == 0 && w->owner != 0 &&
+                    window(w->owner) == top_level_of(window(hwnd)) && w->visible)
+                    activate(w.get());
+            }
+        }
+        return false;
+    }
+    Window* w = window(hwnd);
+    if (input.button != 0 && input.down && s.capture == 0) {
+        Window* top = top_level_of(w);
+        if (top != nullptr && top->hwnd != s.active)
+            activate(top);
+    }
+    w = window(hwnd);
+    if (w == nullptr)
+        return false;
+    WPARAM keys = 0;
+    if (input.button != 0) {
+        if (input.down) {
+            bool dbl = s.last_click_window == hwnd && s.last_click_button == input.button &&
+                       input.time - s.last_click_time <= kDoubleClickMs &&
+                       std::abs(at.x - s.last_click_pos.x) <= 4 &&
+                       std::abs(at.y - s.last_click_pos.y) <= 4;
+            bool wants_dbl = hit != HTCLIENT || (w->cls->wc.style & CS_DBLCLKS);
+            if (dbl && wants_dbl) {
+                message = base + 2;
+                s.last_click_time = 0;
+            } else {
+                s.last_click_time = input.time;
+                s.last_click_pos = at;
+                s.last_click_window = hwnd;
+                s.last_click_button = input.button;
+            }
+        }
+        keys = input.msg.wParam;
+    }
+    *out = input.msg;
+    out->hwnd = hwnd;
+    if (hit == HTCLIENT) {
+        POINT o = client_origin_on_screen(w);
+        out->message = message;
+        out->wParam = keys;
+        out->lParam = MAKELPARAM(at.x - o.x, at.y - o.y);
+    } else {
+        out->message = message - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+        out->wParam = static_cast<WPARAM>(hit);
+        out->lParam = MAKELPARAM(at.x, at.y);
+    }
+    return true;
 }
 
 }  // namespace
@@ -207,87 +297,26 @@ using namespace platform::user;
 
 namespace platform::input {
 
+// The pointer's shape follows it at once, whatever the program is busy with; the messages
+// wait their turn.
 void pointer_moved(int x, int y) {
     UserState& s = state();
     s.pointer = POINT{x, y};
     LRESULT hit = HTNOWHERE;
-    HWND hwnd = mouse_target(s.pointer, &hit);
-    s.pointer_window = hwnd;
-    if (hwnd == 0)
-        return;
-    set_cursor_for(hwnd, hit, WM_MOUSEMOVE);
-    if (hit == HTERROR)
-        return;
-    Window* w = window(hwnd);
-    if (w == nullptr)
-        return;
-    if (hit == HTCLIENT) {
-        POINT o = client_origin_on_screen(w);
-        post_input(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(x - o.x, y - o.y));
-    } else {
-        post_input(hwnd, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(x, y));
-    }
+    s.pointer_window = mouse_target(s.pointer, &hit);
+    set_cursor_for(s.pointer_window, hit, WM_MOUSEMOVE);
+    queue_mouse_input(0, false);
 }
 
 void button_changed(int vkey, bool down) {
-    UserState& s = state();
     user::note_button(vkey, down);
-    LRESULT hit = HTNOWHERE;
-    HWND hwnd = mouse_target(s.pointer, &hit);
-    if (hwnd == 0)
-        return;
-    UINT base = vkey == VK_RBUTTON ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
     if (vkey != VK_LBUTTON && vkey != VK_RBUTTON)
         return;
+    LRESULT hit = HTNOWHERE;
+    HWND hwnd = mouse_target(state().pointer, &hit);
+    UINT base = vkey == VK_RBUTTON ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
     set_cursor_for(hwnd, hit, down ? base : base + 1);
-    if (hit == HTERROR) {
-        // A click on a window behind a modal box brings the box forward.
-        if (down) {
-            for (auto& [h, w] : s.windows) {
-                if (w->parent == 0 && w->owner != 0 &&
-                    window(w->owner) == top_level_of(window(hwnd)) && w->visible)
-                    activate(w.get());
-            }
-        }
-        return;
-    }
-    Window* w = window(hwnd);
-    if (down && s.capture == 0) {
-        Window* top = top_level_of(w);
-        if (top != nullptr && top->hwnd != s.active)
-            activate(top);
-    }
-    w = window(hwnd);
-    if (w == nullptr)
-        return;
-    UINT message = down ? base : base + 1;
-    if (down) {
-        uint64_t now = host().now_ms();
-        bool dbl = s.last_click_window == hwnd && s.last_click_button == vkey &&
-                   now - s.last_click_time <= kDoubleClickMs &&
-                   std::abs(s.pointer.x - s.last_click_pos.x) <= 4 &&
-                   std::abs(s.pointer.y - s.last_click_pos.y) <= 4;
-        bool wants_dbl = hit != HTCLIENT || (w->cls->wc.style & CS_DBLCLKS);
-        if (dbl && wants_dbl) {
-            message = base + 2;
-            s.last_click_time = 0;
-        } else {
-            s.last_click_time = now;
-            s.last_click_pos = s.pointer;
-            s.last_click_window = hwnd;
-            s.last_click_button = vkey;
-        }
-    }
-    WPARAM keys = (user::button_is_down(VK_LBUTTON) ? MK_LBUTTON : 0) |
-                  (user::button_is_down(VK_RBUTTON) ? MK_RBUTTON : 0) |
-                  (s.key_down[VK_SHIFT] ? MK_SHIFT : 0) | (s.key_down[VK_CONTROL] ? MK_CONTROL : 0);
-    if (hit == HTCLIENT) {
-        POINT o = client_origin_on_screen(w);
-        post_input(hwnd, message, keys, MAKELPARAM(s.pointer.x - o.x, s.pointer.y - o.y));
-    } else {
-        post_input(hwnd, message - WM_LBUTTONDOWN + WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit),
-                   MAKELPARAM(s.pointer.x, s.pointer.y));
-    }
+    queue_mouse_input(vkey, down);
 }
 
 void key_changed(int vkey, bool down) {
@@ -351,7 +380,7 @@ POINT pointer() {
 
 BOOL WINAPI GetMessage(MSG* lpmsg, HWND, UINT, UINT) {
     for (;;) {
-        if (take_message(lpmsg, true))
+        if (take_message(lpmsg))
             return lpmsg->message != WM_QUIT;
         present_dirty_surfaces();
         user::publish_shape_changes();
@@ -376,7 +405,8 @@ BOOL WINAPI TranslateMessage(const MSG* lpmsg) {
     if (c == 0)
         return FALSE;
     UINT message = lpmsg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-    state().queue.push_front(make_msg(lpmsg->hwnd, message, static_cast<WPARAM>(c), lpmsg->lParam));
+    state().queue.push_front(
+        QueuedMessage{make_msg(lpmsg->hwnd, message, static_cast<WPARAM>(c), lpmsg->lParam)});
     return TRUE;
 }
 
@@ -413,7 +443,7 @@ LRESULT WINAPI SendMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 BOOL WINAPI PostMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (hwnd != 0 && window(hwnd) == nullptr)
         return FALSE;
-    state().queue.push_back(make_msg(hwnd, uMsg, wParam, lParam));
+    state().queue.push_back(QueuedMessage{make_msg(hwnd, uMsg, wParam, lParam)});
     return TRUE;
 }
 

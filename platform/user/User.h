@@ -82,12 +82,22 @@ struct Timer {
     TIMERPROC proc = nullptr;
 };
 
+// A message in the queue. Mouse input waits there as the host reported it, and is given to a
+// window only when the program takes it.
+struct QueuedMessage {
+    MSG msg{};
+    bool mouse = false;  // mouse input not yet given to a window: msg.pt is where
+    int button = 0;      // VK_LBUTTON or VK_RBUTTON; 0 for a move
+    bool down = false;
+    uint64_t time = 0;
+};
+
 struct UserState {
     std::vector<std::unique_ptr<WindowClass>> classes;
     std::map<HWND, std::unique_ptr<Window>> windows;
     std::vector<HWND> z_order;  // top-level windows, last is topmost
     std::map<HMENU, std::unique_ptr<Menu>> menus;
-    std::deque<MSG> queue;
+    std::deque<QueuedMessage> queue;
     std::vector<Timer> timers;
     bool quit_posted = false;
     int quit_code = 0;

@@ -432,7 +432,7 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
                                   [hwnd](const Timer& t) { return t.hwnd == hwnd; }),
                    s.timers.end());
     s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(),
-                                 [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
+                                 [hwnd](const QueuedMessage& q) { return q.msg.hwnd == hwnd; }),
                   s.queue.end());
     if (w->parent != 0) {
         if (Window* parent = window(w->parent)) {

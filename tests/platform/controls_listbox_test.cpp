@@ -188,6 +188,42 @@ TEST(ControlsListBox, ClickTakesTheFocusSelectsTheRowAndNotifies) {
     });
 }
 
+// The user clicks a row and at once a button, faster than the program takes the messages:
+// the button's click must not go to the list, which still holds the mouse from its row's press
+// when the input comes, nor may the move to the button drag the list's selection along.
+TEST(ControlsListBox, AButtonClickedRightAfterARowGetsItsClick) {
+    RunInChild([] {
+        platform::sim::SimDesktop sim;
+        HWND parent = StartWithParent(sim);
+        HWND list = FilledTextList(parent);
+        HWND ok = MakeControl("BUTTON", "OK", BS_PUSHBUTTON, 262, 26, 74, 34, parent, 116);
+        RECT row{};
+        SendMessage(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
+        sim.then([&] {
+               POINT p = OnScreen(list, row.left + 5, row.top + 2);
+               sim.move_pointer(p.x, p.y);
+               sim.press();
+           })
+            .then([&] {
+                ASSERT_EQ(GetCapture(), list);
+                g_notices.clear();
+                // All of it before the program takes any of it.
+                sim.release();
+                POINT p = OnScreen(ok, 37, 17);
+                sim.move_pointer(p.x, p.y);
+                sim.press();
+                sim.release();
+            })
+            .then([&] {
+                EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2);
+                ASSERT_EQ(NoticesFrom(ok).size(), 1u);
+                EXPECT_EQ(NoticesFrom(ok)[0].code, BN_CLICKED);
+                EXPECT_EQ(GetCapture(), 0);
+            });
+        RunScript(sim);
+    });
+}
+
 TEST(ControlsListBox, OwnerDrawnMulticolumnListMeasuresOnceAndDrawsEachRow) {
     RunInChild([] {
         platform::sim::SimDesktop sim;
