@@ -304,6 +304,10 @@ protected:
                     kPatience))
                 return false;
         }
+        // Through the pixel beside it, so that each visit is a move that the client sees, also
+        // when the pointer is there already: a toolkit that sets its window's cursor as the
+        // pointer crosses its widgets (Qt) keeps the last widget's cursor until it sees one.
+        desk->move_pointer(x + 1, y);
         desk->move_pointer(x, y);
         return true;
     }
