@@ -198,32 +198,28 @@ bool give_mouse_input(const QueuedMessage& input, MSG* out) {
     w = window(hwnd);
     if (w == nullptr)
         return false;
-    WPARAM keys = 0;
-    if (input.button != 0) {
-        if (input.down) {
-            bool dbl = s.last_click_window == hwnd && s.last_click_button == input.button &&
-                       input.time - s.last_click_time <= kDoubleClickMs &&
-                       std::abs(at.x - s.last_click_pos.x) <= 4 &&
-                       std::abs(at.y - s.last_click_pos.y) <= 4;
-            bool wants_dbl = hit != HTCLIENT || (w->cls->wc.style & CS_DBLCLKS);
-            if (dbl && wants_dbl) {
-                message = base + 2;
-                s.last_click_time = 0;
-            } else {
-                s.last_click_time = input.time;
-                s.last_click_pos = at;
-                s.last_click_window = hwnd;
-                s.last_click_button = input.button;
-            }
+    if (input.button != 0 && input.down) {
+        bool dbl = s.last_click_window == hwnd && s.last_click_button == input.button &&
+                   input.time - s.last_click_time <= kDoubleClickMs &&
+                   std::abs(at.x - s.last_click_pos.x) <= 4 &&
+                   std::abs(at.y - s.last_click_pos.y) <= 4;
+        bool wants_dbl = hit != HTCLIENT || (w->cls->wc.style & CS_DBLCLKS);
+        if (dbl && wants_dbl) {
+            message = base + 2;
+            s.last_click_time = 0;
+        } else {
+            s.last_click_time = input.time;
+            s.last_click_pos = at;
+            s.last_click_window = hwnd;
+            s.last_click_button = input.button;
         }
-        keys = input.msg.wParam;
     }
+    // The buttons and keys held (none for a move) came with it.
     *out = input.msg;
     out->hwnd = hwnd;
     if (hit == HTCLIENT) {
         POINT o = client_origin_on_screen(w);
         out->message = message;
-        out->wParam = keys;
         out->lParam = MAKELPARAM(at.x - o.x, at.y - o.y);
     } else {
         out->message = message - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
