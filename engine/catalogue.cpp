@@ -46,3 +46,15 @@ const ANIMENTRY AnimTable[NUM_ANIMS] = {
 
 /* Arrow, Hourglass, I-Beam, Size W/E, Size N/S, Size NW/SE, Size NE/SW. */
 const uint16_t FallbackShapeIds[7] = {10100, 10002, 10001, 12300, 12400, 12500, 12600};
+
+BOOL FollowsButtons(uint16_t idFirstFrame) {
+    switch (idFirstFrame) {
+        case ID_SYRINGE:
+        case ID_DRILL:
+        case ID_HOLLOW_DASH:
+        case ID_FROSTED_DASH:
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}

@@ -15,6 +15,15 @@ typedef struct tagANIMENTRY {
 
 #define NUM_ANIMS 38
 
+/* The four animations that follow the mouse buttons, known by their first frame: the tick
+   steps them by the buttons, and without a button held they rest on frame 0. */
+#define ID_SYRINGE 13600
+#define ID_DRILL 13900
+#define ID_HOLLOW_DASH 14000
+#define ID_FROSTED_DASH 14100
+
+BOOL FollowsButtons(uint16_t idFirstFrame);
+
 extern const ANIMENTRY AnimTable[NUM_ANIMS];
 
 /* A picture of each standard cursor, for when its shape block cannot be reached. */

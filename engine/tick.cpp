@@ -9,12 +9,6 @@ int16_t iActiveStd;
 int16_t iFrame;
 int16_t nFrameCountdown;
 
-/* The four animations that follow the mouse buttons, known by their first frame. */
-#define ID_SYRINGE 13600
-#define ID_DRILL 13900
-#define ID_HOLLOW_DASH 14000
-#define ID_FROSTED_DASH 14100
-
 /* A press since the last query counts too, so a quick click between two frames is not lost. */
 static BOOL IsButtonPressed(void) {
     return GetAsyncKeyState(VK_LBUTTON) != 0 || GetAsyncKeyState(VK_RBUTTON) != 0;

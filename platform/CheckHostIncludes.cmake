@@ -1,6 +1,8 @@
 # Fails when a host's source includes a file of the source tree other than the headers of the
 # host interface and its own. Run by the build (platform/CMakeLists.txt) with
-#   -DHEADERS=<headers under platform/> -DHOSTS=<host folders> -DSOURCES=<files> -DSTAMP=<file>
+#   -DHEADERS=<headers under platform/> -DCOMPONENTS=<component folders> -DSOURCES=<files>
+#   -DSTAMP=<file>
+# A source may include the headers, its own folder's files, and a component's headers.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -17,6 +19,10 @@ foreach(source IN LISTS SOURCES)
     foreach(line IN LISTS lines)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
         if(included IN_LIST allowed OR included MATCHES "^platform/${host}/[^/.][^/]*$")
+            continue()
+        endif()
+        string(REGEX REPLACE "^platform/([^/]*)/[^/.][^/]*\\.h$" "\\1" component "${included}")
+        if(NOT component STREQUAL included AND component IN_LIST COMPONENTS)
             continue()
         endif()
         # A header beside the source, named without its folder, is the host's own too.

@@ -6,10 +6,13 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "platform/progman/AtomicFile.h"
+#include "platform/posix/AtomicFile.h"
 #include "platform/Text.h"
 
 namespace platform::progman {
+
+using posix::make_directories;
+using posix::write_file_atomically;
 
 namespace {
 

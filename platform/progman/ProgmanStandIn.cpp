@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/progman/AtomicFile.h"
+#include "platform/posix/AtomicFile.h"
 #include "platform/progman/DesktopEntry.h"
 #include "platform/progman/GroupFile.h"
 #include "platform/Text.h"
 
 namespace platform::progman {
+
+using posix::make_directories;
+using posix::write_file_atomically;
 
 namespace {
 

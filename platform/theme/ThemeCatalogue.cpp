@@ -41,17 +41,7 @@ std::optional<ThemeRow> row(int index) {
     out.name = entry.lpszName;
     out.frames = entry.nFrames;
     out.delay_ms = static_cast<unsigned>(entry.nTicksPerFrame) * kTickMs;
-    // The rows the tick steps by the buttons, known by their first frame.
-    switch (entry.idFirstFrame) {
-        case 13600:  // the syringe
-        case 13900:  // the drill
-        case 14000:  // the hollow arrow, dashed while held
-        case 14100:  // the frosted arrow, dashed while held
-            out.button_driven = true;
-            break;
-        default:
-            break;
-    }
+    out.button_driven = FollowsButtons(entry.idFirstFrame) != FALSE;
     return out;
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/x11/CursorInk.h"
+#include "platform/theme/CursorInk.h"
 #include "platform/x11/PixelImage.h"
 
 #include <X11/Xcursor/Xcursor.h>
@@ -18,6 +18,13 @@
 #include <X11/extensions/Xrender.h>
 
 namespace platform::x11 {
+
+using theme::ArgbImage;
+using theme::block_from_image;
+using theme::CursorPixels;
+using theme::ink;
+using theme::kCursorSize;
+using theme::pixels_from_masks;
 
 namespace {
 

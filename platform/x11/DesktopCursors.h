@@ -12,9 +12,13 @@
 
 #include "platform/Host.h"
 #include "platform/x11/Connection.h"
-#include "platform/x11/CursorNames.h"
+#include "platform/theme/CursorNames.h"
 
 namespace platform::x11 {
+
+using theme::cursor_names;
+using theme::kNamedCursorCount;
+using theme::std_index_for_name;
 
 // How many times as large the pictures are drawn at a desktop cursor size (Xcursor.size or
 // XCURSOR_SIZE, as libXcursor reports it): 1 below 48, else the nearest whole multiple of 32.

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/Input.h"
-#include "platform/x11/CursorInk.h"
+#include "platform/theme/CursorInk.h"
 #include "platform/x11/DesktopScale.h"
 #include "platform/x11/KeyMap.h"
 #include "platform/x11/PixelImage.h"
@@ -20,6 +20,10 @@
 #include <X11/Xutil.h>
 
 namespace platform::x11 {
+
+using theme::CursorPixels;
+using theme::kCursorSize;
+using theme::pixels_from_masks;
 
 namespace {
 

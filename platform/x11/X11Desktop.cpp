@@ -15,7 +15,7 @@
 
 #include "platform/Input.h"
 #include "platform/posix/WindowsDirectory.h"
-#include "platform/x11/DesktopTheme.h"
+#include "platform/cursortheme/DesktopTheme.h"
 #include "platform/x11/KeyMap.h"
 
 #include <X11/XKBlib.h>
@@ -439,7 +439,7 @@ void X11Desktop::start_desktop_theme() {
         return;
     std::error_code ec;
     std::filesystem::create_directories(icons, ec);
-    m_theme = std::make_unique<DesktopTheme>(detect_theme_desktop(), *settings, icons);
+    m_theme = std::make_unique<DesktopTheme>(cursortheme::detect_theme_desktop(), *settings, icons);
     m_theme->recover();
     m_theme->begin();
 }

@@ -14,9 +14,13 @@
 
 typedef union _XEvent XEvent;
 
+namespace platform::cursortheme {
+class DesktopTheme;
+}
+
 namespace platform::x11 {
 
-class DesktopTheme;
+using cursortheme::DesktopTheme;
 
 class X11Desktop : public Host {
 public:

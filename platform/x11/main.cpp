@@ -5,7 +5,7 @@
 
 #include "platform/Platform.h"
 #include "platform/x11/CommandLine.h"
-#include "platform/x11/ThemeWriter.h"
+#include "platform/cursortheme/ExportTheme.h"
 #include "platform/x11/X11Desktop.h"
 
 namespace {
@@ -29,7 +29,7 @@ const CommandOption kOptions[] = {
      restore_cursors},
     // Needs no display: the saved choices as a cursor theme in DIR; 0, or 1 with the reason.
     {"--export-theme", "DIR", "write the saved choices as a cursor theme into DIR and exit",
-     platform::x11::export_theme},
+     platform::cursortheme::export_theme},
 };
 
 int print_help(const std::string&) {

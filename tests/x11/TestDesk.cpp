@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/x11/CursorNames.h"
+#include "platform/theme/CursorNames.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
@@ -82,7 +82,7 @@ CursorImage theme_picture(int std_index) {
 void install_test_theme(const std::string& dir) {
     std::filesystem::path cursors = std::filesystem::path(dir) / "tavitest" / "cursors";
     std::filesystem::create_directories(cursors);
-    for (int i = 0; i < platform::x11::kNamedCursorCount; ++i) {
+    for (int i = 0; i < platform::theme::kNamedCursorCount; ++i) {
         CursorImage picture = theme_picture(i);
         XcursorImages* images = XcursorImagesCreate(1);
         XcursorImage* image = XcursorImageCreate(picture.width, picture.height);
@@ -92,7 +92,7 @@ void install_test_theme(const std::string& dir) {
         std::memcpy(image->pixels, picture.pixels.data(), picture.pixels.size() * 4);
         images->images[0] = image;
         images->nimage = 1;
-        for (const char* name : platform::x11::cursor_names(i))
+        for (const char* name : platform::theme::cursor_names(i))
             XcursorFilenameSaveImages((cursors / name).c_str(), images);
         XcursorImagesDestroy(images);
     }

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "platform/win16.h"
-#include "platform/x11/CursorInk.h"
+#include "platform/theme/CursorInk.h"
 
 namespace {
 
-using platform::x11::ArgbImage;
-using platform::x11::block_from_image;
-using platform::x11::ink;
-using platform::x11::pixels_from_masks;
+using platform::theme::ArgbImage;
+using platform::theme::block_from_image;
+using platform::theme::ink;
+using platform::theme::pixels_from_masks;
 
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;

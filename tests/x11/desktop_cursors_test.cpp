@@ -9,8 +9,8 @@
 #include "platform/user/Cursors.h"
 #include "platform/win16.h"
 #include "platform/x11/Connection.h"
-#include "platform/x11/CursorInk.h"
-#include "platform/x11/CursorNames.h"
+#include "platform/theme/CursorInk.h"
+#include "platform/theme/CursorNames.h"
 #include "platform/x11/DesktopCursors.h"
 #include "tests/support/ProgramFiles.h"
 #include "tests/x11/XvfbFixture.h"
@@ -38,7 +38,7 @@ Block frame_block(int id) {
 }
 
 std::vector<uint32_t> inked(const Block& block) {
-    auto pixels = platform::x11::pixels_from_masks(block.and_mask.data(), block.xor_mask.data());
+    auto pixels = platform::theme::pixels_from_masks(block.and_mask.data(), block.xor_mask.data());
     return std::vector<uint32_t>(pixels.begin(), pixels.end());
 }
 
@@ -140,7 +140,7 @@ TEST_F(DesktopCursorsTest, UploadsEachPictureOnce) {
 
 TEST_F(DesktopCursorsTest, RestoreAllPutsEveryStandardCursorBack) {
     for (int i = 0; i < 7; ++i)
-        desk->open_pointer_window(platform::x11::cursor_names(i)[0], (i % 4) * 250, (i / 4) * 250,
+        desk->open_pointer_window(platform::theme::cursor_names(i)[0], (i % 4) * 250, (i / 4) * 250,
                                   200, 200);
     Block frame = frame_block(12300);
     for (int i = 0; i < 7; ++i)
@@ -155,8 +155,8 @@ TEST_F(DesktopCursorsTest, RestoreAllPutsEveryStandardCursorBack) {
     for (int i = 0; i < 7; ++i) {
         desk->move_pointer((i % 4) * 250 + 100, (i / 4) * 250 + 100);
         CursorImage shown = desk->screen_cursor();
-        EXPECT_EQ(shown.pixels, theme_picture(i).pixels) << platform::x11::cursor_names(i)[0];
-        EXPECT_EQ(shown.name, platform::x11::cursor_names(i)[0]);
+        EXPECT_EQ(shown.pixels, theme_picture(i).pixels) << platform::theme::cursor_names(i)[0];
+        EXPECT_EQ(shown.name, platform::theme::cursor_names(i)[0]);
     }
 }
 

@@ -17,9 +17,9 @@
 
 #include "engine/catalogue.h"
 #include "platform/user/Cursors.h"
-#include "platform/x11/CursorNames.h"
-#include "platform/x11/DesktopTheme.h"
-#include "platform/x11/RunTool.h"
+#include "platform/theme/CursorNames.h"
+#include "platform/cursortheme/DesktopTheme.h"
+#include "platform/posix/Process.h"
 #include "tests/x11/ProgramKit.h"
 #include "tests/x11/XvfbFixture.h"
 
@@ -30,7 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::x11::run_tool;
+using platform::posix::run_tool;
 using tavirune::x11test::CursorImage;
 using tavirune::x11test::Frame;
 using tavirune::x11test::frame_on_screen;
@@ -125,7 +125,7 @@ TEST_F(ThemeExportTest, EveryNameReadsBackWithItsFramesDelaysAndHotSpots) {
 
     for (int i = 0; i < 7; ++i) {
         int row = choices[static_cast<size_t>(i)];
-        std::span<const char* const> names = platform::x11::cursor_names(i);
+        std::span<const char* const> names = platform::theme::cursor_names(i);
         for (size_t n = 0; n < names.size(); ++n) {
             SCOPED_TRACE(std::string(names[n]) + " of standard cursor " + std::to_string(i));
             Images small(XcursorLibraryLoadImages(names[n], "Exported", 32));
@@ -141,8 +141,7 @@ TEST_F(ThemeExportTest, EveryNameReadsBackWithItsFramesDelaysAndHotSpots) {
             EXPECT_EQ(fs::is_symlink(theme + "/cursors/" + names[n]), n > 0);
             std::vector<Frame> frames = frames_of(row);
             // A row that moves only while a button is held rests on frame 0.
-            bool resting =
-                AnimTable[row].idFirstFrame == 13600 || AnimTable[row].idFirstFrame == 13900;
+            bool resting = FollowsButtons(AnimTable[row].idFirstFrame) != FALSE;
             size_t expected_frames = resting ? 1 : frames.size();
             ASSERT_EQ(static_cast<size_t>(small->nimage), expected_frames);
             Images big(XcursorLibraryLoadImages(names[n], "Exported", 64));
@@ -188,7 +187,7 @@ constexpr const char* kKey = "cursor-theme";
 constexpr const char* kPath = "/org/gnome/desktop/interface/cursor-theme";
 
 bool have_gnome_store() {
-    using platform::x11::tool_on_path;
+    using platform::posix::tool_on_path;
     return tool_on_path("dbus-run-session") && tool_on_path("dconf") && tool_on_path("gsettings") &&
            fs::exists("/usr/share/glib-2.0/schemas/org.gnome.desktop.interface.gschema.xml");
 }
@@ -289,7 +288,7 @@ protected:
     }
 
     std::string record() const {
-        return config + "/tavirune/" + platform::x11::DesktopTheme::kRecordName;
+        return config + "/tavirune/" + platform::cursortheme::DesktopTheme::kRecordName;
     }
 
     std::unique_ptr<Program> start(const std::string& name = "tavirune") {
@@ -358,7 +357,7 @@ TEST_F(GnomeThemeTest, ASetThemeComesBackAfterTermAndAChangeOfChoiceIsANewTheme)
     std::string changed = icons + "/" + second + "/cursors/";
     std::array<std::optional<CursorImage>, 7> held;
     for (int i = 0; i < 7; ++i)
-        held[static_cast<size_t>(i)] = first_picture(changed + platform::x11::cursor_names(i)[0]);
+        held[static_cast<size_t>(i)] = first_picture(changed + platform::theme::cursor_names(i)[0]);
 
     program->signal(SIGTERM);
     ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
@@ -471,8 +470,8 @@ platform::ShapeBlock block_of(int row, int k) {
 
 TEST(DesktopThemeChoices, ShapeBlocksTellTheRowEvenWhereTwoRowsShareAPicture) {
     fs::path scratch = fs::temp_directory_path() / ("tavirune-choices-" + std::to_string(getpid()));
-    platform::x11::DesktopTheme theme(platform::x11::ThemeDesktop::kUnknown, scratch.string(),
-                                      scratch.string());
+    platform::cursortheme::DesktopTheme theme(platform::cursortheme::ThemeDesktop::kUnknown,
+                                              scratch.string(), scratch.string());
     platform::ShapeBlock captured = block_of(kBomb, 0);
     captured.header.xHotSpot ^= 1;  // the user's own arrow, not a picture of ours
     theme.note_captured(0, captured);
@@ -501,20 +500,20 @@ TEST(DesktopThemeChoices, ShapeBlocksTellTheRowEvenWhereTwoRowsShareAPicture) {
 }
 
 TEST(DesktopThemeChoices, TheDesktopComesFromXdgCurrentDesktopWhenItsToolIsThere) {
-    using platform::x11::ThemeDesktop;
+    using platform::cursortheme::ThemeDesktop;
     unsetenv("SWAYSOCK");
     unsetenv("HYPRLAND_INSTANCE_SIGNATURE");
     setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
-    EXPECT_EQ(platform::x11::detect_theme_desktop(), platform::x11::tool_on_path("gsettings")
-                                                         ? ThemeDesktop::kGnome
-                                                         : ThemeDesktop::kUnknown);
+    EXPECT_EQ(
+        platform::cursortheme::detect_theme_desktop(),
+        platform::posix::tool_on_path("gsettings") ? ThemeDesktop::kGnome : ThemeDesktop::kUnknown);
     setenv("XDG_CURRENT_DESKTOP", "Elsewhere", 1);
-    EXPECT_EQ(platform::x11::detect_theme_desktop(), ThemeDesktop::kUnknown);
+    EXPECT_EQ(platform::cursortheme::detect_theme_desktop(), ThemeDesktop::kUnknown);
     // A desktop whose tool is missing is treated as unknown.
     std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", "/nonexistent", 1);
     setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
-    EXPECT_EQ(platform::x11::detect_theme_desktop(), ThemeDesktop::kUnknown);
+    EXPECT_EQ(platform::cursortheme::detect_theme_desktop(), ThemeDesktop::kUnknown);
     setenv("PATH", path.c_str(), 1);
     unsetenv("XDG_CURRENT_DESKTOP");
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/win16.h"
-#include "platform/x11/CursorNames.h"
+#include "platform/theme/CursorNames.h"
 #include "platform/x11/KeyMap.h"
 
 #include <X11/keysym.h>
@@ -64,20 +64,26 @@ TEST(KeyMap, PointerButtons) {
 
 TEST(CursorNames, EveryNameBelongsToOneStandardCursor) {
     std::set<std::string> seen;
-    for (int i = 0; i < platform::x11::kNamedCursorCount; ++i) {
-        ASSERT_FALSE(platform::x11::cursor_names(i).empty()) << i;
-        for (const char* name : platform::x11::cursor_names(i)) {
+    for (int i = 0; i < platform::theme::kNamedCursorCount; ++i) {
+        ASSERT_FALSE(platform::theme::cursor_names(i).empty()) << i;
+        for (const char* name : platform::theme::cursor_names(i)) {
             EXPECT_TRUE(seen.insert(name).second) << name << " is listed twice";
-            EXPECT_EQ(platform::x11::std_index_for_name(name), i) << name;
+            EXPECT_EQ(platform::theme::std_index_for_name(name), i) << name;
         }
     }
-    EXPECT_EQ(platform::x11::std_index_for_name("left_ptr"), 0);
-    EXPECT_EQ(platform::x11::std_index_for_name("wait"), 1);
-    EXPECT_EQ(platform::x11::std_index_for_name("text"), 2);
-    EXPECT_EQ(platform::x11::std_index_for_name("nesw-resize"), 6);
-    EXPECT_EQ(platform::x11::std_index_for_name("hand2"), -1);
-    EXPECT_TRUE(platform::x11::cursor_names(-1).empty());
-    EXPECT_TRUE(platform::x11::cursor_names(platform::x11::kNamedCursorCount).empty());
+    EXPECT_EQ(platform::theme::std_index_for_name("left_ptr"), 0);
+    EXPECT_EQ(platform::theme::std_index_for_name("wait"), 1);
+    EXPECT_EQ(platform::theme::std_index_for_name("text"), 2);
+    EXPECT_EQ(platform::theme::std_index_for_name("nesw-resize"), 6);
+    // The window edges that window managers and compositors ask for are the sizing arrows.
+    EXPECT_EQ(platform::theme::std_index_for_name("top_side"), 4);
+    EXPECT_EQ(platform::theme::std_index_for_name("bottom_side"), 4);
+    EXPECT_EQ(platform::theme::std_index_for_name("left_side"), 3);
+    EXPECT_EQ(platform::theme::std_index_for_name("right_side"), 3);
+    EXPECT_EQ(platform::theme::std_index_for_name("bottom_left_corner"), 6);
+    EXPECT_EQ(platform::theme::std_index_for_name("hand2"), -1);
+    EXPECT_TRUE(platform::theme::cursor_names(-1).empty());
+    EXPECT_TRUE(platform::theme::cursor_names(platform::theme::kNamedCursorCount).empty());
 }
 
 }  // namespace

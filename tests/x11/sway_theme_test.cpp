@@ -18,7 +18,7 @@
 
 #include "engine/catalogue.h"
 #include "platform/gdi/Png.h"
-#include "platform/x11/RunTool.h"
+#include "platform/posix/Process.h"
 #include "tests/x11/ProgramKit.h"
 #include "tests/x11/XvfbFixture.h"
 
@@ -26,8 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::gdi::Surface;
-using platform::x11::run_tool;
-using platform::x11::tool_on_path;
+using platform::posix::run_tool;
+using platform::posix::tool_on_path;
 using tavirune::x11test::Frame;
 using tavirune::x11test::frames_of;
 using tavirune::x11test::kPatience;
@@ -232,7 +232,7 @@ protected:
     std::optional<Surface> screenshot(const std::string& name) {
         std::vector<std::string> argv = as_nobody(client_environment());
         argv.insert(argv.end(), {"grim", "-c", "-"});
-        platform::x11::ToolResult shot = run_tool(argv);
+        platform::posix::ToolResult shot = run_tool(argv);
         if (!shot.ok())
             return std::nullopt;
         std::string path = dir + "/" + name + ".png";

@@ -1,5 +1,5 @@
 // Runs a desktop's own command-line tool: an argument vector, never a shell.
-#include "platform/x11/RunTool.h"
+#include "platform/posix/Process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <sstream>
 
-namespace platform::x11 {
+namespace platform::posix {
 
 namespace {
 
@@ -110,4 +110,4 @@ ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms) {
     return result;
 }
 
-}  // namespace platform::x11
+}  // namespace platform::posix

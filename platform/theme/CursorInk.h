@@ -7,7 +7,7 @@
 
 #include "platform/Host.h"
 
-namespace platform::x11 {
+namespace platform::theme {
 
 constexpr int kCursorSize = 32;
 
@@ -39,4 +39,4 @@ struct ArgbImage {
 // when it is dark; the rest is transparent.
 ShapeBlock block_from_image(const ArgbImage& image);
 
-}  // namespace platform::x11
+}  // namespace platform::theme

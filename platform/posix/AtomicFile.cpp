@@ -1,5 +1,5 @@
 // Writing a whole file so that readers see either its old text or its new, never a mixture.
-#include "platform/progman/AtomicFile.h"
+#include "platform/posix/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform::progman {
+namespace platform::posix {
 
 bool make_directories(const std::string& path) {
     if (path.empty())
@@ -52,4 +52,4 @@ bool write_file_atomically(const std::string& path, const std::string& text) {
     return ok;
 }
 
-}  // namespace platform::progman
+}  // namespace platform::posix

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace platform::progman {
+namespace platform::posix {
 
 // Creates a directory and any missing parents (new ones private to the user, as the base
 // directories for per-user files ask). Returns whether the directory exists afterwards.
@@ -13,4 +13,4 @@ bool make_directories(const std::string& path);
 // false, leaving the target as it was, when any step fails.
 bool write_file_atomically(const std::string& path, const std::string& text);
 
-}  // namespace platform::progman
+}  // namespace platform::posix

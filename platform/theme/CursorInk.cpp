@@ -1,10 +1,10 @@
 // How a shape block's two masks become the colours of an X cursor, and how a theme cursor
 // is drawn down into a shape block.
-#include "platform/x11/CursorInk.h"
+#include "platform/theme/CursorInk.h"
 
 #include <algorithm>
 
-namespace platform::x11 {
+namespace platform::theme {
 
 namespace {
 
@@ -91,4 +91,4 @@ ShapeBlock block_from_image(const ArgbImage& image) {
     return block;
 }
 
-}  // namespace platform::x11
+}  // namespace platform::theme

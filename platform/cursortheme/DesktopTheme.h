@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/ThemeWriter.h"
+#include "platform/cursortheme/ThemeWriter.h"
 
-namespace platform::x11 {
+namespace platform::cursortheme {
 
 // The desktops whose cursor theme setting we know how to change.
 enum class ThemeDesktop { kGnome, kCinnamon, kMate, kKde, kXfce, kSway, kHyprland, kUnknown };
@@ -94,4 +94,4 @@ private:
     std::map<PictureKey, std::vector<FrameRef>> m_frames;
 };
 
-}  // namespace platform::x11
+}  // namespace platform::cursortheme

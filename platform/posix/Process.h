@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::x11 {
+namespace platform::posix {
 
 struct ToolResult {
     bool ran = false;    // the program was found and ended by itself in time
@@ -21,4 +21,4 @@ ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms = 5000)
 // Whether a program of this name is on PATH.
 bool tool_on_path(const std::string& name);
 
-}  // namespace platform::x11
+}  // namespace platform::posix

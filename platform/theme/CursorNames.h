@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-namespace platform::x11 {
+namespace platform::theme {
 
 // As many standard cursors as the platform has; the first seven are the ones the program
 // animates, in the platform's order (Arrow, Hourglass, I-Beam, the four sizing arrows).
@@ -18,4 +18,4 @@ std::span<const char* const> cursor_names(int std_index);
 // The standard cursor a cursor name stands for, or -1 when it is none of them.
 int std_index_for_name(std::string_view name);
 
-}  // namespace platform::x11
+}  // namespace platform::theme

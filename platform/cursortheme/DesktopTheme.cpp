@@ -1,6 +1,6 @@
 // The pictures as the desktop's own cursor theme, chosen through the desktop's own setting
 // and put back exactly.
-#include "platform/x11/DesktopTheme.h"
+#include "platform/cursortheme/DesktopTheme.h"
 
 #include <unistd.h>
 
@@ -14,13 +14,16 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/x11/RunTool.h"
+#include "platform/posix/Process.h"
 
-namespace platform::x11 {
+namespace platform::cursortheme {
 
 namespace {
 
 namespace fs = std::filesystem;
+using posix::run_tool;
+using posix::tool_on_path;
+using posix::ToolResult;
 
 // Where a desktop built on GSettings keeps its cursor theme.
 struct GSettingsKey {
@@ -553,4 +556,4 @@ void DesktopTheme::put_back(const ThemeSetting& before,
     }
 }
 
-}  // namespace platform::x11
+}  // namespace platform::cursortheme
