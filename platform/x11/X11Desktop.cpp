@@ -16,6 +16,7 @@
 #include "platform/Input.h"
 #include "platform/posix/WindowsDirectory.h"
 #include "platform/cursortheme/DesktopTheme.h"
+#include "platform/cursortheme/ThemeFolder.h"
 #include "platform/x11/KeyMap.h"
 
 #include <X11/XKBlib.h>
@@ -428,15 +429,12 @@ void X11Desktop::start_desktop_theme() {
     std::optional<std::string> settings = posix::windows_directory();
     if (wayland == nullptr || wayland[0] == '\0' || !settings)
         return;
-    const char* data_home = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string icons;
-    if (data_home != nullptr && data_home[0] == '/')
-        icons = std::string(data_home) + "/icons";
-    else if (home != nullptr && home[0] != '\0')
-        icons = std::string(home) + "/.local/share/icons";
-    else
+    cursortheme::ThemeFolder folder = cursortheme::user_theme_folder();
+    if (!folder.warning.empty())
+        std::fprintf(stderr, "tavirune: %s\n", folder.warning.c_str());
+    if (folder.path.empty())
         return;
+    const std::string& icons = folder.path;
     std::error_code ec;
     std::filesystem::create_directories(icons, ec);
     m_theme = std::make_unique<DesktopTheme>(cursortheme::detect_theme_desktop(), *settings, icons);
