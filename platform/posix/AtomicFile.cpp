@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +51,50 @@ bool write_file_atomically(const std::string& path, const std::string& text) {
     if (!ok)
         unlink(temp.c_str());
     return ok;
+}
+
+FileText read_regular_file(const std::string& path, size_t limit) {
+    FileText file;
+    struct stat st;
+    // Looked at before the open, so that nothing but a regular file is opened at all.
+    if (stat(path.c_str(), &st) != 0) {
+        file.status = errno == ENOENT ? FileText::kMissing : FileText::kFailed;
+        file.problem = std::strerror(errno);
+        return file;
+    }
+    file.status = FileText::kFailed;
+    int fd =
+        S_ISREG(st.st_mode) ? open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        file.problem = S_ISREG(st.st_mode) ? std::strerror(errno) : "is not a regular file";
+        return file;
+    }
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            file.problem = std::strerror(errno);
+            close(fd);
+            return file;
+        }
+        if (got == 0)
+            break;
+        file.text.append(buffer, static_cast<size_t>(got));
+        if (file.text.size() > limit) {
+            file.problem = "is too large";
+            close(fd);
+            return file;
+        }
+    }
+    close(fd);
+    file.status = FileText::kRead;
+    return file;
 }
 
 }  // namespace platform::posix
