@@ -2,18 +2,19 @@
 // and put back exactly.
 #include "platform/cursortheme/DesktopTheme.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
+#include "platform/cursortheme/SwayConfig.h"
+#include "platform/cursortheme/ThemeFolder.h"
+#include "platform/cursortheme/ThemeWriter.h"
+#include "platform/posix/AtomicFile.h"
 #include "platform/posix/Process.h"
 
 namespace platform::cursortheme {
@@ -21,212 +22,82 @@ namespace platform::cursortheme {
 namespace {
 
 namespace fs = std::filesystem;
-using posix::run_tool;
-using posix::tool_on_path;
-using posix::ToolResult;
 
-// Where a desktop built on GSettings keeps its cursor theme.
-struct GSettingsKey {
-    const char* schema;
-    const char* key;
-    const char* dconf_path;
-};
+// An ending, with every tool it runs, keeps to this: a signal ends the program in time.
+constexpr int kEndingMs = 6000;
 
-std::optional<GSettingsKey> gsettings_key(ThemeDesktop desktop) {
-    switch (desktop) {
-        case ThemeDesktop::kGnome:
-            return GSettingsKey{"org.gnome.desktop.interface", "cursor-theme",
-                                "/org/gnome/desktop/interface/cursor-theme"};
-        case ThemeDesktop::kCinnamon:
-            return GSettingsKey{"org.cinnamon.desktop.interface", "cursor-theme",
-                                "/org/cinnamon/desktop/interface/cursor-theme"};
-        case ThemeDesktop::kMate:
-            return GSettingsKey{"org.mate.peripherals-mouse", "cursor-theme",
-                                "/org/mate/desktop/peripherals/mouse/cursor-theme"};
-        default:
-            return std::nullopt;
-    }
+std::string record_path(const std::string& settings_dir) {
+    return settings_dir + "/" + kRecordName;
 }
 
-// Each desktop's name in the record and the tool that changes its theme.
-struct DesktopInfo {
-    ThemeDesktop desktop;
-    const char* name;
-    const char* tool;
-};
-
-constexpr DesktopInfo kDesktops[] = {
-    {ThemeDesktop::kGnome, "gnome", "gsettings"},
-    {ThemeDesktop::kCinnamon, "cinnamon", "gsettings"},
-    {ThemeDesktop::kMate, "mate", "gsettings"},
-    {ThemeDesktop::kKde, "kde", "plasma-apply-cursortheme"},
-    {ThemeDesktop::kXfce, "xfce", "xfconf-query"},
-    {ThemeDesktop::kSway, "sway", "swaymsg"},
-    {ThemeDesktop::kHyprland, "hyprland", "hyprctl"},
-    {ThemeDesktop::kUnknown, "unknown", nullptr},
-};
-
-const DesktopInfo& desktop_info(ThemeDesktop desktop) {
-    for (const DesktopInfo& info : kDesktops) {
-        if (info.desktop == desktop)
-            return info;
-    }
-    return kDesktops[std::size(kDesktops) - 1];
-}
-
-std::string trim(const std::string& text) {
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return "";
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
-// A GVariant string as gsettings and dconf print it ('Adwaita', or "it's" when it holds a
-// single quote); anything else as it stands.
-std::string variant_string(const std::string& printed) {
-    std::string text = trim(printed);
-    if (text.size() < 2 || (text[0] != '\'' && text[0] != '"'))
-        return text;
-    char quote = text[0];
-    std::string value;
-    for (size_t i = 1; i < text.size() && text[i] != quote; ++i) {
-        if (text[i] == '\\' && i + 1 < text.size())
-            ++i;
-        value += text[i];
-    }
-    return value;
-}
-
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string unhex(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-    return out;
-}
-
-std::string cursor_size() {
-    const char* size = std::getenv("XCURSOR_SIZE");
-    return size != nullptr && std::atoi(size) > 0 ? size : "24";
-}
-
-std::optional<std::string> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool write_file(const std::string& path, const std::string& contents) {
-    std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << contents;
-        if (!out.flush())
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
-
-// Removes a theme folder of ours: only one whose name says so, inside the icons folder.
-void remove_folder(const std::string& icons_dir, const std::string& folder) {
+// Removes a theme folder of ours: only one whose name and index.theme say so.
+void remove_folder(const std::string& folder) {
     fs::path path(folder);
-    if (path.parent_path() != fs::path(icons_dir) ||
-        path.filename().string().rfind("Tavirune", 0) != 0)
-        return;
     std::error_code ec;
+    if (!path.is_absolute() || !is_our_theme(path.filename().string()) ||
+        !fs::exists(fs::symlink_status(path, ec)))
+        return;
+    posix::FileText index = posix::read_regular_file((path / "index.theme").string());
+    if (fs::is_symlink(fs::symlink_status(path, ec)) || index.status != posix::FileText::kRead ||
+        index.text.find("\nComment=" + std::string(kThemeComment) + "\n") == std::string::npos) {
+        std::fprintf(stderr, "tavirune: %s is not a theme of Tavirune's; left as it is\n",
+                     folder.c_str());
+        return;
+    }
     fs::remove_all(path, ec);
     if (ec)
         std::fprintf(stderr, "tavirune: cannot remove %s: %s\n", folder.c_str(),
                      ec.message().c_str());
 }
 
-std::string sway_include_path(const std::string& settings_dir) {
-    return settings_dir + "/sway-cursor.conf";
+const char* describe(const ThemeSetting& setting) {
+    static std::string text;
+    text = setting.state == ThemeSetting::kSet ? "\"" + setting.theme + "\"" : "unset";
+    return text.c_str();
 }
 
-void warn_failed(const std::vector<std::string>& argv, const ToolResult& result) {
-    std::string command;
-    for (const std::string& arg : argv)
-        command += (command.empty() ? "" : " ") + arg;
-    if (!result.ran)
-        std::fprintf(stderr, "tavirune: could not run %s\n", command.c_str());
-    else
-        std::fprintf(stderr, "tavirune: %s failed (exit code %d)\n", command.c_str(),
-                     result.exit_code);
+// Whether the process that wrote a record still runs as Tavirune.
+bool record_owner_runs(long pid) {
+    if (pid <= 0 || pid == static_cast<long>(getpid()) || kill(static_cast<pid_t>(pid), 0) != 0)
+        return false;
+    char exe[4096] = {};
+    std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    ssize_t length = readlink(link.c_str(), exe, sizeof exe - 1);
+    if (length <= 0)
+        return true;  // someone else's process that cannot be looked at: leave it be
+    std::string name = fs::path(std::string(exe, static_cast<size_t>(length))).filename();
+    return name.rfind("tavirune", 0) == 0;
 }
 
-bool run_checked(const std::vector<std::string>& argv) {
-    ToolResult result = run_tool(argv);
-    if (!result.ok())
-        warn_failed(argv, result);
-    return result.ok();
+// Puts the setting back to `before` while it still names a theme of ours (or cannot be read,
+// so might); a theme the user chose meanwhile stays. False when a put-back failed.
+bool put_back(const DesktopRow& desktop, const DesktopContext& context,
+              const ThemeSetting& before) {
+    ThemeSetting now = desktop.reads_back ? desktop.read(context) : ThemeSetting::unreadable();
+    if (now.readable() && !(now.state == ThemeSetting::kSet && is_our_theme(now.theme))) {
+        if (now.state != before.state || now.value != before.value)
+            std::fprintf(stderr,
+                         "tavirune: the cursor theme was changed to %s while Tavirune ran; it "
+                         "stays\n",
+                         describe(now));
+        return true;
+    }
+    return desktop.put_back(context, before);
 }
 
-const char* kde_read_tool() {
-    return tool_on_path("kreadconfig6") ? "kreadconfig6" : "kreadconfig5";
-}
-
-const char* kde_write_tool() {
-    return tool_on_path("kwriteconfig6") ? "kwriteconfig6" : "kwriteconfig5";
+void say_kept(const std::string& settings_dir, const ThemeSetting& before) {
+    std::fprintf(stderr,
+                 "tavirune: could not put the cursor theme setting back to %s; %s keeps it, and "
+                 "the next start or `tavirune --restore` tries again\n",
+                 describe(before), record_path(settings_dir).c_str());
 }
 
 }  // namespace
 
-ThemeDesktop detect_theme_desktop() {
-    static const std::pair<const char*, ThemeDesktop> known[] = {
-        {"gnome", ThemeDesktop::kGnome},         {"ubuntu", ThemeDesktop::kGnome},
-        {"budgie", ThemeDesktop::kGnome},        {"budgie-desktop", ThemeDesktop::kGnome},
-        {"unity", ThemeDesktop::kGnome},         {"pantheon", ThemeDesktop::kGnome},
-        {"gnome-classic", ThemeDesktop::kGnome}, {"gnome-flashback", ThemeDesktop::kGnome},
-        {"x-cinnamon", ThemeDesktop::kCinnamon}, {"cinnamon", ThemeDesktop::kCinnamon},
-        {"mate", ThemeDesktop::kMate},           {"kde", ThemeDesktop::kKde},
-        {"xfce", ThemeDesktop::kXfce},           {"sway", ThemeDesktop::kSway},
-        {"hyprland", ThemeDesktop::kHyprland},
-    };
-    ThemeDesktop found = ThemeDesktop::kUnknown;
-    const char* current = std::getenv("XDG_CURRENT_DESKTOP");
-    std::stringstream tokens(current != nullptr ? current : "");
-    std::string token;
-    while (found == ThemeDesktop::kUnknown && std::getline(tokens, token, ':')) {
-        std::transform(token.begin(), token.end(), token.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        for (const auto& [name, desktop] : known) {
-            if (token == name) {
-                found = desktop;
-                break;
-            }
-        }
-    }
-    if (found == ThemeDesktop::kUnknown) {
-        const char* sway = std::getenv("SWAYSOCK");
-        const char* hyprland = std::getenv("HYPRLAND_INSTANCE_SIGNATURE");
-        if (sway != nullptr && sway[0] != '\0')
-            found = ThemeDesktop::kSway;
-        else if (hyprland != nullptr && hyprland[0] != '\0')
-            found = ThemeDesktop::kHyprland;
-    }
-    const char* tool = desktop_info(found).tool;
-    return tool != nullptr && tool_on_path(tool) ? found : ThemeDesktop::kUnknown;
-}
+// --- Theme mode ------------------------------------------------------------------------------
 
-const char* theme_desktop_name(ThemeDesktop desktop) {
-    return desktop_info(desktop).name;
-}
-
-DesktopTheme::DesktopTheme(ThemeDesktop desktop, std::string settings_dir, std::string icons_dir)
+DesktopTheme::DesktopTheme(const DesktopRow* desktop, std::string settings_dir,
+                           std::string icons_dir)
     : m_desktop(desktop),
       m_settings_dir(std::move(settings_dir)),
       m_icons_dir(std::move(icons_dir)) {
@@ -257,65 +128,88 @@ void DesktopTheme::index_frames() {
     }
 }
 
-void DesktopTheme::recover() {
-    std::string record_path = m_settings_dir + "/" + kRecordName;
-    std::optional<std::string> record = read_file(record_path);
-    if (!record)
-        return;
-    ThemeSetting before;
-    std::optional<std::string> sway_file;
-    std::vector<std::string> folders;
-    ThemeDesktop desktop = m_desktop;
-    std::stringstream lines(*record);
-    std::string line;
-    while (std::getline(lines, line)) {
-        size_t space = line.find(' ');
-        std::string word = line.substr(0, space);
-        std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-        if (word == "desktop") {
-            for (const DesktopInfo& info : kDesktops) {
-                if (rest == info.name)
-                    desktop = info.desktop;
-            }
-        } else if (word == "set") {
-            before.set = true;
-            before.value = rest;
-        } else if (word == "unset") {
-            before.set = false;
-        } else if (word == "sway-file") {
-            sway_file = unhex(rest);
-        } else if (word == "folder") {
-            folders.push_back(rest);
-        }
-    }
-    std::fprintf(stderr, "tavirune: putting back the cursor theme of a run that did not end\n");
-    ThemeDesktop saved = m_desktop;
-    m_desktop = desktop;
-    put_back(before, sway_file);
-    m_desktop = saved;
-    for (const std::string& folder : folders)
-        remove_folder(m_icons_dir, folder);
-    std::remove(record_path.c_str());
+DesktopContext DesktopTheme::context(bool ending) const {
+    DesktopContext context;
+    context.settings_dir = m_settings_dir;
+    if (ending)
+        context.end_by_ms = steady_ms() + kEndingMs;
+    return context;
 }
 
-void DesktopTheme::begin() {
+bool DesktopTheme::begin() {
     if (m_begun)
-        return;
-    m_begun = true;
-    m_before = read_setting();
-    m_inherits = effective_theme(m_before);
-    if (m_desktop == ThemeDesktop::kSway) {
-        // sway 1.7 applies a seat's cursor theme only from its configuration: when the
-        // configuration includes our file, the theme goes there and sway reloads it.
-        ToolResult config = run_tool({"swaymsg", "-t", "get_config"});
-        std::string text = config.output;
-        for (size_t at = text.find("\\/"); at != std::string::npos; at = text.find("\\/", at))
-            text.erase(at, 1);
-        std::string include = sway_include_path(m_settings_dir);
-        if (config.ok() && text.find(include) != std::string::npos)
-            m_sway_file = read_file(include).value_or("");
+        return true;
+    m_record.pid = static_cast<long>(getpid());
+    if (m_desktop != nullptr) {
+        // sway takes a theme from its configuration alone: through Tavirune's include file when
+        // the configuration has it, else by a seat command.
+        if (std::strcmp(m_desktop->name, "sway") == 0) {
+            posix::ToolResult config = posix::run_tool({"swaymsg", "-t", "get_config"});
+            if (!config.ok() ||
+                !sway_includes(sway_config_text(config.output),
+                               m_settings_dir + "/" + kSwayIncludeName, sway_config_dirs()))
+                m_desktop = desktop_named("sway-seat");
+        }
+        m_record.desktop = m_desktop->name;
+        ThemeSetting before = m_desktop->read(context(false));
+        if (!before.readable()) {
+            std::fprintf(stderr,
+                         "tavirune: cannot read the %s cursor theme setting, so it is left as it "
+                         "is; the pictures reach only the programs that run through X\n",
+                         m_desktop->name);
+            return false;
+        }
+        if (before.state == ThemeSetting::kSet && is_our_theme(before.theme)) {
+            // Ours, from a run whose record is gone: never the user's; the desktop's default
+            // comes back at the end.
+            std::fprintf(stderr,
+                         "tavirune: the cursor theme setting names \"%s\", a theme of Tavirune's; "
+                         "it is reset to the desktop's default at the end\n",
+                         before.theme.c_str());
+            before = ThemeSetting::unset();
+        }
+        m_record.before = before;
+    } else {
+        m_record.desktop = "unknown";
+        m_record.before = ThemeSetting::unset();
     }
-    write_record();
+    m_inherits = inherited_theme();
+    if (!save_record())
+        return false;
+    m_begun = true;
+    return true;
+}
+
+// The theme ours inherits: what the desktop showed, so that every cursor left at "(default)"
+// stays the user's.
+std::string DesktopTheme::inherited_theme() const {
+    std::string theme;
+    if (m_record.before.state == ThemeSetting::kSet)
+        theme = m_record.before.theme;
+    else if (m_desktop != nullptr && std::strncmp(m_desktop->name, "gnome", 5) == 0)
+        theme = "Adwaita";
+    else if (m_desktop != nullptr && std::strcmp(m_desktop->name, "kde") == 0)
+        theme = "breeze_cursors";
+    if (theme.empty())
+        theme = environment_theme();
+    // Never one of ours, which goes away with us.
+    return theme.empty() || is_our_theme(theme) ? "default" : theme;
+}
+
+bool DesktopTheme::save_record() {
+    if (posix::write_file_atomically(record_path(m_settings_dir), format_record(m_record)))
+        return true;
+    std::fprintf(stderr,
+                 "tavirune: cannot save %s, so the desktop's cursor theme setting is left as it "
+                 "is\n",
+                 record_path(m_settings_dir).c_str());
+    return false;
+}
+
+void DesktopTheme::forget_folder(const std::string& folder) {
+    remove_folder(folder);
+    auto& folders = m_record.folders;
+    folders.erase(std::remove(folders.begin(), folders.end(), folder), folders.end());
 }
 
 void DesktopTheme::note_captured(int std_index, const ShapeBlock& block) {
@@ -363,36 +257,64 @@ void DesktopTheme::shape_changed(int std_index, const ShapeBlock& block) {
         m_dirty = true;
 }
 
-void DesktopTheme::flush() {
-    if (!m_begun || m_ended || !m_dirty)
+void DesktopTheme::flush(uint64_t now_ms) {
+    if (!m_begun || m_ended)
+        return;
+    // Earlier themes whose grace is over.
+    bool removed = false;
+    for (auto it = m_removals.begin(); it != m_removals.end();) {
+        if (it->due_ms > now_ms) {
+            ++it;
+            continue;
+        }
+        forget_folder(it->folder);
+        it = m_removals.erase(it);
+        removed = true;
+    }
+    if (removed)
+        save_record();
+
+    if (!m_dirty)
         return;
     m_dirty = false;
-    if (m_any_written && m_choices == m_written)
+    // The same choices again, or ones that could not be written: only a new change tries.
+    if ((m_any_written && m_choices == m_written) || (m_failed && m_choices == *m_failed))
         return;
-    bool unknown = m_desktop == ThemeDesktop::kUnknown;
+
+    bool unknown = m_desktop == nullptr;
     // A new name each time: a desktop reloads a theme when its name changes.
     std::string name =
         unknown ? "Tavirune"
                 : "Tavirune-" + std::to_string(getpid()) + "-" + std::to_string(++m_serial);
     std::string folder = m_icons_dir + "/" + name;
-    std::string previous = m_folder;
-    if (folder != previous)
-        m_old_folders.push_back(folder);
-    write_record();
-
-    if (unknown && !previous.empty())
-        remove_folder(m_icons_dir, folder);
-    std::vector<std::string> written;
+    bool listed = std::find(m_record.folders.begin(), m_record.folders.end(), folder) !=
+                  m_record.folders.end();
+    // Listed before it is written: a run killed while writing leaves nothing unaccounted.
+    if (!listed) {
+        m_record.folders.push_back(folder);
+        if (!save_record()) {
+            m_record.folders.pop_back();
+            m_failed = m_choices;
+            return;
+        }
+    }
     std::string error;
+    ThemeWritten written;
     if (!write_theme(folder, name, m_inherits, m_choices, &written, &error)) {
-        std::fprintf(stderr, "tavirune: %s\n", error.c_str());
+        std::fprintf(stderr, "tavirune: cannot write the cursor theme: %s\n", error.c_str());
+        m_failed = m_choices;
+        if (folder != m_folder) {
+            forget_folder(folder);
+            save_record();
+        }
         return;
     }
-    m_folder = folder;
+    m_failed.reset();
     m_written = m_choices;
     bool first = !m_any_written;
     m_any_written = true;
     if (unknown) {
+        m_folder = folder;
         if (first)
             std::printf(
                 "tavirune: cursor theme \"%s\" written to %s; choose it as the cursor "
@@ -401,159 +323,129 @@ void DesktopTheme::flush() {
         std::fflush(stdout);
         return;
     }
-    select(name);
-    if (!previous.empty() && previous != folder) {
-        remove_folder(m_icons_dir, previous);
-        m_old_folders.erase(std::remove(m_old_folders.begin(), m_old_folders.end(), previous),
-                            m_old_folders.end());
-        write_record();
+
+    DesktopContext ctx = context(false);
+    bool selected = m_desktop->set(ctx, name);
+    ThemeSetting now = m_desktop->reads_back ? m_desktop->read(ctx) : ThemeSetting::unreadable();
+    bool names_new =
+        m_desktop->reads_back ? now.state == ThemeSetting::kSet && now.theme == name : selected;
+    if (!names_new) {
+        // The desktop still names the previous theme (or its own): that one stays, and this
+        // one, which nothing names, goes. The next change of choice tries again.
+        std::fprintf(stderr, "tavirune: the desktop did not take the cursor theme \"%s\"\n",
+                     name.c_str());
+        m_failed = m_choices;
+        m_written = ThemeChoices{};
+        m_any_written = !m_folder.empty();
+        forget_folder(folder);
+        save_record();
+        return;
     }
+    m_selected = true;
+    if (!m_folder.empty())
+        m_removals.push_back({m_folder, now_ms + kGraceMs});
+    m_folder = folder;
 }
 
-void DesktopTheme::end() {
+std::optional<uint64_t> DesktopTheme::next_due_ms() const {
+    std::optional<uint64_t> due;
+    for (const Removal& removal : m_removals)
+        due = due ? std::min(*due, removal.due_ms) : removal.due_ms;
+    return due;
+}
+
+bool DesktopTheme::end() {
     if (!m_begun || m_ended)
-        return;
+        return m_end_result;
     m_ended = true;
-    if (m_any_written && m_desktop != ThemeDesktop::kUnknown)
-        put_back(m_before, m_sway_file);
-    for (const std::string& folder : m_old_folders)
-        remove_folder(m_icons_dir, folder);
-    std::string record_path = m_settings_dir + "/" + kRecordName;
-    std::remove(record_path.c_str());
+    bool back = true;
+    if (m_selected && m_desktop != nullptr)
+        back = put_back(*m_desktop, context(true), m_record.before);
+    if (!back) {
+        // The setting may still name the current theme: it stays, with the record.
+        say_kept(m_settings_dir, m_record.before);
+        for (const std::string& folder : std::vector<std::string>(m_record.folders)) {
+            if (folder != m_folder)
+                forget_folder(folder);
+        }
+        save_record();
+        m_end_result = false;
+        return false;
+    }
+    for (const std::string& folder : m_record.folders)
+        remove_folder(folder);
+    m_record.folders.clear();
+    std::remove(record_path(m_settings_dir).c_str());
+    return true;
 }
 
-void DesktopTheme::write_record() const {
-    std::string text = std::string("desktop ") + theme_desktop_name(m_desktop) + "\n";
-    text += m_before.set ? "set " + m_before.value + "\n" : "unset\n";
-    if (m_sway_file)
-        text += "sway-file " + hex(*m_sway_file) + "\n";
-    for (const std::string& folder : m_old_folders)
-        text += "folder " + folder + "\n";
-    if (!write_file(m_settings_dir + "/" + kRecordName, text))
-        std::fprintf(stderr, "tavirune: cannot write %s/%s\n", m_settings_dir.c_str(), kRecordName);
+// --- After a run that did not end ------------------------------------------------------------
+
+Recovery recover_theme(const std::string& settings_dir) {
+    std::string path = record_path(settings_dir);
+    posix::FileText file = posix::read_regular_file(path);
+    if (file.status == posix::FileText::kMissing)
+        return Recovery::kNothing;
+    std::optional<ThemeRecord> record;
+    if (file.status == posix::FileText::kRead)
+        record = parse_record(file.text);
+    if (!record) {
+        std::fprintf(stderr,
+                     "tavirune: %s cannot be read whole%s%s; it is left as it is, and the "
+                     "desktop's cursor theme setting is not changed\n",
+                     path.c_str(), file.problem.empty() ? "" : ": ", file.problem.c_str());
+        return Recovery::kFailed;
+    }
+    if (record_owner_runs(record->pid)) {
+        std::fprintf(stderr, "tavirune: %s belongs to Tavirune running as process %ld\n",
+                     path.c_str(), record->pid);
+        return Recovery::kOtherCopy;
+    }
+    const DesktopRow* desktop = desktop_named(record->desktop);
+    if (record->desktop != "unknown") {
+        if (desktop == nullptr || !posix::tool_on_path(desktop->tool)) {
+            std::fprintf(stderr,
+                         "tavirune: %s is for the %s desktop, whose tool %s is not here; it is "
+                         "left as it is\n",
+                         path.c_str(), record->desktop.c_str(),
+                         desktop != nullptr ? desktop->tool : "");
+            return Recovery::kFailed;
+        }
+        std::fprintf(stderr, "tavirune: putting back the cursor theme of a run that did not end\n");
+        DesktopContext context;
+        context.settings_dir = settings_dir;
+        context.end_by_ms = steady_ms() + kEndingMs;
+        if (!put_back(*desktop, context, record->before)) {
+            say_kept(settings_dir, record->before);
+            return Recovery::kFailed;
+        }
+    }
+    for (const std::string& folder : record->folders)
+        remove_folder(folder);
+    std::remove(path.c_str());
+    return Recovery::kDone;
 }
 
-ThemeSetting DesktopTheme::read_setting() {
-    ThemeSetting setting;
-    if (std::optional<GSettingsKey> key = gsettings_key(m_desktop)) {
-        // The user's own value: dconf tells an unset key from one set to the default.
-        if (tool_on_path("dconf")) {
-            ToolResult read = run_tool({"dconf", "read", key->dconf_path});
-            if (read.ok()) {
-                setting.set = !trim(read.output).empty();
-                setting.value = variant_string(read.output);
-                return setting;
-            }
-        }
-        ToolResult get = run_tool({"gsettings", "get", key->schema, key->key});
-        setting.set = get.ok();
-        setting.value = variant_string(get.output);
-        return setting;
+std::unique_ptr<DesktopTheme> start_theme_mode(const std::string& settings_dir) {
+    Recovery recovery = recover_theme(settings_dir);
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland == nullptr || wayland[0] == '\0')
+        return nullptr;
+    if (recovery == Recovery::kFailed || recovery == Recovery::kOtherCopy) {
+        std::fprintf(stderr, "tavirune: the desktop's cursor theme is left as it is this time\n");
+        return nullptr;
     }
-    switch (m_desktop) {
-        case ThemeDesktop::kKde: {
-            ToolResult read = run_tool({kde_read_tool(), "--file", "kcminputrc", "--group", "Mouse",
-                                        "--key", "cursorTheme"});
-            setting.value = trim(read.output);
-            setting.set = read.ok() && !setting.value.empty();
-            break;
-        }
-        case ThemeDesktop::kXfce: {
-            ToolResult read =
-                run_tool({"xfconf-query", "-c", "xsettings", "-p", "/Gtk/CursorThemeName"});
-            setting.set = read.ok();
-            setting.value = trim(read.output);
-            break;
-        }
-        default:
-            // sway and Hyprland cannot be asked: they hand their theme to the programs they
-            // start.
-            setting.set = true;
-            setting.value = environment_theme();
-            break;
-    }
-    return setting;
-}
-
-std::string DesktopTheme::effective_theme(const ThemeSetting& before) {
-    std::string theme;
-    if (std::optional<GSettingsKey> key = gsettings_key(m_desktop)) {
-        ToolResult get = run_tool({"gsettings", "get", key->schema, key->key});
-        theme = get.ok() ? variant_string(get.output) : before.value;
-    } else if (m_desktop == ThemeDesktop::kKde) {
-        theme = before.set ? before.value : "breeze_cursors";
-    } else {
-        theme = before.set ? before.value : environment_theme();
-    }
-    // Never one of ours, which goes away with us.
-    if (theme.empty() || theme.rfind("Tavirune", 0) == 0)
-        theme = "default";
+    ThemeFolder folder = user_theme_folder();
+    if (!folder.warning.empty())
+        std::fprintf(stderr, "tavirune: %s\n", folder.warning.c_str());
+    if (folder.path.empty())
+        return nullptr;
+    std::error_code ec;
+    fs::create_directories(folder.path, ec);
+    auto theme = std::make_unique<DesktopTheme>(detect_desktop(), settings_dir, folder.path);
+    if (!theme->begin())
+        return nullptr;
     return theme;
-}
-
-bool DesktopTheme::select(const std::string& name) {
-    if (std::optional<GSettingsKey> key = gsettings_key(m_desktop))
-        return run_checked({"gsettings", "set", key->schema, key->key, name});
-    switch (m_desktop) {
-        case ThemeDesktop::kKde:
-            return run_checked({"plasma-apply-cursortheme", name});
-        case ThemeDesktop::kXfce:
-            return run_checked({"xfconf-query", "-c", "xsettings", "-p", "/Gtk/CursorThemeName",
-                                "-n", "-t", "string", "-s", name});
-        case ThemeDesktop::kSway:
-            if (m_sway_file) {
-                std::string line = "seat * xcursor_theme " + name + " " + cursor_size() + "\n";
-                if (!write_file(sway_include_path(m_settings_dir), line))
-                    return false;
-                return run_checked({"swaymsg", "reload"});
-            }
-            return run_checked({"swaymsg", "seat * xcursor_theme " + name + " " + cursor_size()});
-        case ThemeDesktop::kHyprland:
-            return run_checked({"hyprctl", "setcursor", name, cursor_size()});
-        default:
-            return false;
-    }
-}
-
-void DesktopTheme::put_back(const ThemeSetting& before,
-                            const std::optional<std::string>& sway_file) {
-    if (std::optional<GSettingsKey> key = gsettings_key(m_desktop)) {
-        if (before.set)
-            run_checked({"gsettings", "set", key->schema, key->key, before.value});
-        else
-            run_checked({"gsettings", "reset", key->schema, key->key});
-        return;
-    }
-    switch (m_desktop) {
-        case ThemeDesktop::kKde:
-            run_checked({"plasma-apply-cursortheme", before.set ? before.value : "breeze_cursors"});
-            if (!before.set)
-                run_checked({kde_write_tool(), "--file", "kcminputrc", "--group", "Mouse", "--key",
-                             "cursorTheme", "--delete"});
-            break;
-        case ThemeDesktop::kXfce:
-            if (before.set)
-                run_checked({"xfconf-query", "-c", "xsettings", "-p", "/Gtk/CursorThemeName", "-s",
-                             before.value});
-            else
-                run_checked(
-                    {"xfconf-query", "-c", "xsettings", "-p", "/Gtk/CursorThemeName", "-r"});
-            break;
-        case ThemeDesktop::kSway:
-            if (sway_file) {
-                if (write_file(sway_include_path(m_settings_dir), *sway_file))
-                    run_checked({"swaymsg", "reload"});
-            } else {
-                run_checked(
-                    {"swaymsg", "seat * xcursor_theme " + before.value + " " + cursor_size()});
-            }
-            break;
-        case ThemeDesktop::kHyprland:
-            run_checked({"hyprctl", "setcursor", before.value, cursor_size()});
-            break;
-        default:
-            break;
-    }
 }
 
 }  // namespace platform::cursortheme

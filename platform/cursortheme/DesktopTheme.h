@@ -1,62 +1,64 @@
 // The pictures as the desktop's own cursor theme, for sessions whose compositor draws the
-// pointer (Wayland): a theme written under the user's icon folder, chosen through the
-// desktop's own setting, and the setting put back exactly at the end, or at the next start
-// after a run that was killed.
+// pointer (Wayland): a theme written where every cursor loader looks, chosen through the
+// desktop's own setting, and the setting put back exactly at the end, or at the next start or
+// `tavirune --restore` after a run that could not end cleanly. The user's setting is never
+// lost: what it was stays recorded until it is back.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/cursortheme/ThemeWriter.h"
+#include "platform/Host.h"
+#include "platform/cursortheme/Desktops.h"
+#include "platform/cursortheme/ThemeRecord.h"
+#include "platform/theme/ThemeCatalogue.h"
 
 namespace platform::cursortheme {
 
-// The desktops whose cursor theme setting we know how to change.
-enum class ThemeDesktop { kGnome, kCinnamon, kMate, kKde, kXfce, kSway, kHyprland, kUnknown };
-
-// The desktop of this session, by $XDG_CURRENT_DESKTOP (and the compositors' own sockets),
-// as long as its tool is on PATH; kUnknown otherwise.
-ThemeDesktop detect_theme_desktop();
-const char* theme_desktop_name(ThemeDesktop desktop);
-
-// The desktop's cursor theme setting as the user had it: unset, or set to a value.
-struct ThemeSetting {
-    bool set = false;
-    std::string value;
-};
+using theme::ThemeChoices;
 
 class DesktopTheme {
 public:
-    // Keeps its record in settings_dir and writes themes under icons_dir.
-    DesktopTheme(ThemeDesktop desktop, std::string settings_dir, std::string icons_dir);
+    // Theme mode on this desktop (nullptr: one whose setting Tavirune cannot change; the
+    // theme is written and the user told how to choose it). The record goes in settings_dir,
+    // themes under icons_dir.
+    DesktopTheme(const DesktopRow* desktop, std::string settings_dir, std::string icons_dir);
     ~DesktopTheme();
 
     DesktopTheme(const DesktopTheme&) = delete;
     DesktopTheme& operator=(const DesktopTheme&) = delete;
 
-    // Puts back what a run that did not end cleanly left behind (its record says what the
-    // setting was and which folders were ours).
-    void recover();
     // Notes the setting as it is now, in memory and in the record, before anything changes.
-    void begin();
+    // False, with a line on stderr, when theme mode cannot run: the setting cannot be read
+    // (nothing on the desktop is then changed) or the record cannot be saved.
+    bool begin();
     // The captured shape of a standard cursor: a block equal to it means "(default)".
     void note_captured(int std_index, const ShapeBlock& block);
     // A standard cursor's shape block changed: finds which row it shows.
     void shape_changed(int std_index, const ShapeBlock& block);
-    // Writes and selects a new theme when the choices changed since the last one.
-    void flush();
-    // The setting as it was, our folders removed, the record gone. Harmless to repeat.
-    void end();
+    // Writes and selects a new theme when the choices changed since the last one, and removes
+    // earlier themes once the desktop has had a while to load the new one. now_ms: any
+    // monotonic clock in milliseconds.
+    void flush(uint64_t now_ms);
+    // When flush has something to do without a change (an earlier theme to remove).
+    std::optional<uint64_t> next_due_ms() const;
+    // The setting as it was (unless the user has chosen another theme meanwhile), our folders
+    // removed, the record gone. False when the setting could not be put back: the record and
+    // the theme the setting names stay, for the next start or `tavirune --restore`, and
+    // stderr says so. Within a few seconds whatever the desktop's tools do. Harmless to repeat.
+    bool end();
 
     const ThemeChoices& choices() const { return m_choices; }
     const std::string& current_folder() const { return m_folder; }
 
-    // The record's file in the settings folder.
-    static constexpr const char* kRecordName = "cursor-theme.before";
+    // How long an earlier theme stays after the setting names the new one: programs load
+    // their cursors when they first show them.
+    static constexpr uint64_t kGraceMs = 10000;
 
 private:
     struct FrameRef {
@@ -64,34 +66,51 @@ private:
         int frame;
     };
     using PictureKey = std::array<uint8_t, 260>;
+    struct Removal {
+        std::string folder;
+        uint64_t due_ms;
+    };
 
     void index_frames();
-    void write_record() const;
-    bool select(const std::string& name);
-    void put_back(const ThemeSetting& before, const std::optional<std::string>& sway_file);
-    ThemeSetting read_setting();
-    std::string effective_theme(const ThemeSetting& before);
+    bool save_record();
+    DesktopContext context(bool ending) const;
+    void forget_folder(const std::string& folder);
+    std::string inherited_theme() const;
 
-    ThemeDesktop m_desktop;
+    const DesktopRow* m_desktop;
     std::string m_settings_dir;
     std::string m_icons_dir;
     bool m_begun = false;
     bool m_ended = false;
+    bool m_end_result = true;
     bool m_dirty = false;
     int m_serial = 0;
-    ThemeSetting m_before;
+    ThemeRecord m_record;
     std::string m_inherits;
-    // sway: the include file's old contents, when the config includes it (empty string for
-    // a file that did not exist); nothing when the theme goes by a run-time seat command.
-    std::optional<std::string> m_sway_file;
-    std::string m_folder;
-    std::vector<std::string> m_old_folders;
+    std::string m_folder;  // the theme the setting names now
+    std::vector<Removal> m_removals;
     ThemeChoices m_choices{};
     ThemeChoices m_written{};
+    std::optional<ThemeChoices> m_failed;
     bool m_any_written = false;
+    bool m_selected = false;
     int m_last_frame = 0;
     std::array<std::optional<ShapeBlock>, 7> m_captured;
     std::map<PictureKey, std::vector<FrameRef>> m_frames;
 };
+
+// What a run that did not end cleanly left: put back through its record in settings_dir.
+enum class Recovery {
+    kNothing,    // no record
+    kDone,       // the setting is back (or the user had chosen another), our folders gone
+    kFailed,     // the setting could not be put back, or the record cannot be read: it stays
+    kOtherCopy,  // the record is a running copy's own, left alone
+};
+Recovery recover_theme(const std::string& settings_dir);
+
+// Theme mode for this session: after putting back what a killed run left, on a Wayland
+// session (WAYLAND_DISPLAY) a theme of the desktop's, begun; nothing when theme mode does not
+// apply or cannot run (stderr says why).
+std::unique_ptr<DesktopTheme> start_theme_mode(const std::string& settings_dir);
 
 }  // namespace platform::cursortheme

@@ -35,7 +35,7 @@ int export_theme(const std::string& dir) {
     std::optional<std::string> settings = posix::windows_directory();
     ThemeChoices choices = settings ? theme::read_saved_choices(*settings) : ThemeChoices{};
     std::string inherits = environment_theme();
-    std::vector<std::string> written;
+    ThemeWritten written;
     std::string error;
     if (!write_theme(root.string(), name, inherits, choices, &written, &error)) {
         std::fprintf(stderr, "tavirune: cannot export the theme to %s: %s\n", dir.c_str(),
@@ -56,8 +56,12 @@ int export_theme(const std::string& dir) {
         std::printf("  %s: \"%s\", %d frame%s of %u ms at 32 and 64 pixels\n", cursor,
                     info.name.c_str(), frames, frames == 1 ? "" : "s", info.delay_ms);
     }
-    for (const std::string& path : written)
+    for (const std::string& path : written.files)
         std::printf("wrote %s\n", path.c_str());
+    if (written.inherited > 0)
+        std::printf("linked %d other cursors of \"%s\"\n", written.inherited, inherits.c_str());
+    for (const std::string& path : written.removed)
+        std::printf("removed %s, left by an earlier export\n", path.c_str());
     return 0;
 }
 

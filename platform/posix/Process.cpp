@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <sstream>
 
 namespace platform::posix {
@@ -21,6 +20,21 @@ int64_t monotonic_ms() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Waits for the child until the deadline; whether it ended (its status in *status).
+bool reap_until(pid_t pid, int64_t deadline, int* status) {
+    for (;;) {
+        pid_t done = waitpid(pid, status, WNOHANG);
+        if (done == pid)
+            return true;
+        if (done < 0 && errno != EINTR)
+            return false;
+        if (monotonic_ms() >= deadline)
+            return false;
+        timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 }  // namespace
@@ -58,6 +72,8 @@ ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms) {
         return result;
     }
     if (pid == 0) {
+        // A group of its own, so that whatever it starts ends with it at the limit.
+        setpgid(0, 0);
         int null_fd = open("/dev/null", O_RDONLY);
         if (null_fd >= 0)
             dup2(null_fd, STDIN_FILENO);
@@ -73,21 +89,19 @@ ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms) {
         execvp(args[0], args.data());
         _exit(127);
     }
+    // Set from both sides: the kill below must find the group whoever runs first.
+    setpgid(pid, pid);
     close(out[1]);
 
+    // One limit for the whole run: its output, its end, and anything it left holding the pipe.
     int64_t deadline = monotonic_ms() + timeout_ms;
     bool open_pipe = true;
-    bool timed_out = false;
     while (open_pipe) {
         int64_t left = deadline - monotonic_ms();
-        if (left <= 0) {
-            timed_out = true;
+        if (left <= 0)
             break;
-        }
         pollfd fd{out[0], POLLIN, 0};
         int ready = poll(&fd, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
         if (ready <= 0)
             continue;
         char buffer[512];
@@ -98,12 +112,18 @@ ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms) {
             open_pipe = false;
     }
     close(out[0]);
-    if (timed_out)
-        kill(pid, SIGKILL);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    bool ended = !open_pipe && reap_until(pid, deadline, &status);
+    if (!ended) {
+        // Still running, or something it started still holds its output: the group goes. The
+        // tool is not reaped yet, so its number still names the group.
+        kill(-pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        result.timed_out = true;
+        return result;
     }
-    if (!timed_out && WIFEXITED(status) && WEXITSTATUS(status) != 127) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 127) {
         result.ran = true;
         result.exit_code = WEXITSTATUS(status);
     }

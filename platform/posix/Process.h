@@ -7,15 +7,18 @@
 namespace platform::posix {
 
 struct ToolResult {
-    bool ran = false;    // the program was found and ended by itself in time
-    int exit_code = -1;  // its exit code when it ran
-    std::string output;  // what it wrote to its standard output
+    bool ran = false;        // the program was found and ended by itself in time
+    bool timed_out = false;  // it was still running at the limit, and was ended
+    int exit_code = -1;      // its exit code when it ran
+    std::string output;      // what it wrote to its standard output
     bool ok() const { return ran && exit_code == 0; }
 };
 
 // Runs argv[0] (looked up on PATH) with these arguments, its standard input empty, its
-// standard output collected, its standard error left as ours. A tool that takes longer than
-// timeout_ms is killed. Nothing from this process but the three standard streams reaches it.
+// standard output collected, its standard error left as ours. It runs in a process group of
+// its own; at timeout_ms, whether it is still running or has ended leaving something of its
+// group behind, the whole group is killed, so a call never takes much longer than the limit.
+// Nothing from this process but the three standard streams reaches it.
 ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms = 5000);
 
 // Whether a program of this name is on PATH.

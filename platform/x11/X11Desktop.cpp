@@ -16,7 +16,6 @@
 #include "platform/Input.h"
 #include "platform/posix/WindowsDirectory.h"
 #include "platform/cursortheme/DesktopTheme.h"
-#include "platform/cursortheme/ThemeFolder.h"
 #include "platform/x11/KeyMap.h"
 
 #include <X11/XKBlib.h>
@@ -141,7 +140,7 @@ void X11Desktop::finish() {
     if (m_finished)
         return;
     m_finished = true;
-    m_theme.reset();
+    end_theme();
     if (m_first_copy && m_connection->alive()) {
         m_cursors->restore_all();
         XSync(m_connection->display(), False);
@@ -173,8 +172,12 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
         return;
     }
     Display* dpy = m_connection->display();
-    if (m_theme)
-        m_theme->flush();
+    if (m_theme) {
+        m_theme->flush(now_ms());
+        // An earlier theme waits for its removal: wake for it.
+        if (std::optional<uint64_t> due = m_theme->next_due_ms())
+            deadline_ms = deadline_ms ? std::min(*deadline_ms, *due) : *due;
+    }
     m_windows->sync_all();
     if (!m_screen_cursor_known && m_first_copy && m_connection->extensions().cursor_names) {
         // What is on screen before the first change is reported.
@@ -300,7 +303,7 @@ void X11Desktop::end_after_lost_connection() {
         default:
             break;
     }
-    m_theme.reset();
+    end_theme();
     std::fflush(nullptr);
     std::_Exit(1);
 }
@@ -318,7 +321,7 @@ void X11Desktop::end_on_signal(int signal_number) {
     }
     std::fprintf(stderr, "tavirune: ended by signal %d before it could save the choices\n",
                  signal_number);
-    m_theme.reset();
+    end_theme();
     if (m_first_copy && m_connection && m_connection->alive()) {
         m_cursors->restore_all();
         XSync(m_connection->display(), False);
@@ -413,7 +416,7 @@ void X11Desktop::activate_foreign_window() {
 
 void X11Desktop::fatal_exit(const std::string& message) {
     std::fprintf(stderr, "tavirune: %s\n", message.c_str());
-    m_theme.reset();
+    end_theme();
     if (m_first_copy && m_connection && m_connection->alive()) {
         m_cursors->restore_all();
         XSync(m_connection->display(), False);
@@ -424,22 +427,15 @@ void X11Desktop::fatal_exit(const std::string& message) {
 
 // On a Wayland session the compositor draws the pointer from its cursor theme, which XFixes
 // cannot reach: the pictures go there as a theme of their own as well.
+void X11Desktop::end_theme() {
+    if (m_theme && !m_theme->end())
+        m_theme_kept = true;
+    m_theme.reset();
+}
+
 void X11Desktop::start_desktop_theme() {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    std::optional<std::string> settings = posix::windows_directory();
-    if (wayland == nullptr || wayland[0] == '\0' || !settings)
-        return;
-    cursortheme::ThemeFolder folder = cursortheme::user_theme_folder();
-    if (!folder.warning.empty())
-        std::fprintf(stderr, "tavirune: %s\n", folder.warning.c_str());
-    if (folder.path.empty())
-        return;
-    const std::string& icons = folder.path;
-    std::error_code ec;
-    std::filesystem::create_directories(icons, ec);
-    m_theme = std::make_unique<DesktopTheme>(cursortheme::detect_theme_desktop(), *settings, icons);
-    m_theme->recover();
-    m_theme->begin();
+    if (std::optional<std::string> settings = posix::windows_directory())
+        m_theme = cursortheme::start_theme_mode(*settings);
 }
 
 // For the benchmark: what went to the server, written where TAVIRUNE_X11_STATS says.

@@ -43,6 +43,9 @@ public:
     void finish();
     // Whether the X connection was lost while the program ran.
     bool connection_lost() const;
+    // Whether the desktop's cursor theme setting could not be put back at the end (theme
+    // mode): its record stays for the next start.
+    bool theme_setting_kept() const { return m_theme_kept; }
     // How many screen pixels each way a pixel of the program's windows takes: 1 or 2.
     int scale() const;
 
@@ -83,12 +86,16 @@ private:
     void end_on_signal(int signal_number);
     void write_stats() const;
     void start_desktop_theme();
+    // Ends theme mode: the desktop's setting put back, or kept in the record when it could not
+    // be.
+    void end_theme();
 
     std::unique_ptr<Connection> m_connection;
     std::unique_ptr<DesktopCursors> m_cursors;
     std::unique_ptr<TopLevelWindows> m_windows;
     std::unique_ptr<SingleCopy> m_single_copy;
     std::unique_ptr<DesktopTheme> m_theme;
+    bool m_theme_kept = false;
     bool m_first_copy = false;
     bool m_started = false;
     bool m_finished = false;

@@ -2,10 +2,13 @@
 // line (see tavirune(1)). main() is the host's start-up; the program's own entry point is
 // WinMain (docs/ARCHITECTURE.md).
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/Platform.h"
 #include "platform/x11/CommandLine.h"
+#include "platform/cursortheme/DesktopTheme.h"
 #include "platform/cursortheme/ExportTheme.h"
+#include "platform/posix/WindowsDirectory.h"
 #include "platform/x11/X11Desktop.h"
 
 namespace {
@@ -17,6 +20,9 @@ using platform::x11::X11Desktop;
 constexpr int kExitConnectionLost = 1;
 constexpr int kExitNoDisplay = 2;  // also a command line that cannot be read
 constexpr int kExitOtherCopyRuns = 4;
+// The desktop's cursor theme setting could not be put back; its record stays for the next
+// start and --restore.
+constexpr int kExitThemeSettingKept = 5;
 
 int print_help(const std::string&);
 int print_version(const std::string&);
@@ -50,9 +56,20 @@ std::unique_ptr<X11Desktop> open_desktop() {
     return desktop;
 }
 
-// What a run that was killed left on the desktop is put back. A running copy's cursors are
-// its own: it puts them back when it ends.
+// What a run that was killed left on the desktop is put back: the desktop's cursor theme
+// setting (theme mode, no display needed) and the X cursors. A running copy's cursors are its
+// own: it puts them back when it ends.
 int restore_cursors(const std::string&) {
+    using platform::cursortheme::Recovery;
+    Recovery theme = Recovery::kNothing;
+    if (std::optional<std::string> settings = platform::posix::windows_directory())
+        theme = platform::cursortheme::recover_theme(*settings);
+    int theme_code = theme == Recovery::kFailed      ? kExitThemeSettingKept
+                     : theme == Recovery::kOtherCopy ? kExitOtherCopyRuns
+                                                     : 0;
+    const char* display = std::getenv("DISPLAY");
+    if ((display == nullptr || display[0] == '\0') && theme != Recovery::kNothing)
+        return theme_code;
     std::unique_ptr<X11Desktop> desktop = open_desktop();
     if (!desktop)
         return kExitNoDisplay;
@@ -64,7 +81,7 @@ int restore_cursors(const std::string&) {
     desktop->restore_cursors();
     bool lost = desktop->connection_lost();
     desktop->finish();
-    return lost ? kExitConnectionLost : 0;
+    return lost ? kExitConnectionLost : theme_code;
 }
 
 int run_program() {
@@ -90,7 +107,9 @@ int run_program() {
 
     bool lost = desktop->connection_lost();
     desktop->finish();
-    return lost ? kExitConnectionLost : result;
+    if (lost)
+        return kExitConnectionLost;
+    return result == 0 && desktop->theme_setting_kept() ? kExitThemeSettingKept : result;
 }
 
 }  // namespace

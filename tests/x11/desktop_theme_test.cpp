@@ -135,7 +135,14 @@ TEST_F(ThemeExportTest, EveryNameReadsBackWithItsFramesDelaysAndHotSpots) {
                 CursorImage expected = theme_picture(i);
                 CursorImage loaded = picture_of(small->images[0]);
                 EXPECT_EQ(loaded.pixels, expected.pixels);
-                EXPECT_FALSE(fs::exists(fs::symlink_status(theme + "/cursors/" + names[n])));
+                // Linked to the inherited theme's own file, for loaders that ignore Inherits=.
+                fs::path link = theme + "/cursors/" + names[n];
+                if (fs::exists(fs::symlink_status(link))) {
+                    EXPECT_TRUE(fs::is_symlink(link));
+                    EXPECT_EQ(fs::read_symlink(link).string().rfind(dir + "/icons/tavitest/", 0),
+                              0u)
+                        << fs::read_symlink(link);
+                }
                 continue;
             }
             EXPECT_EQ(fs::is_symlink(theme + "/cursors/" + names[n]), n > 0);
@@ -204,7 +211,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         config = dir + "/config";
-        icons = config + "/data/icons";
+        // A user's environment: no XCURSOR_PATH, so themes go where libXcursor looks first.
+        unsetenv("XCURSOR_PATH");
+        icons = dir + "/home/.icons";
         fs::create_directories(config + "/tavirune");
         std::string run = dir + "/run";
         fs::create_directories(run);
@@ -288,7 +297,7 @@ protected:
     }
 
     std::string record() const {
-        return config + "/tavirune/" + platform::cursortheme::DesktopTheme::kRecordName;
+        return config + "/tavirune/" + platform::cursortheme::kRecordName;
     }
 
     std::unique_ptr<Program> start(const std::string& name = "tavirune") {
@@ -318,7 +327,9 @@ TEST_F(GnomeThemeTest, ASetThemeComesBackAfterTermAndAChangeOfChoiceIsANewTheme)
     ASSERT_FALSE(first.empty()) << program->log();
     std::string folder = icons + "/" + first;
     EXPECT_TRUE(file_shows_row(folder + "/cursors/left_ptr", kBomb));
-    EXPECT_FALSE(fs::exists(folder + "/cursors/watch")) << "a cursor left at (default)";
+    // A cursor left at (default) is the inherited theme's own file, linked in.
+    EXPECT_EQ(fs::read_symlink(folder + "/cursors/watch"),
+              fs::path("/usr/share/icons/DMZ-Black/cursors/watch"));
     EXPECT_NE(read_text(folder + "/index.theme").find("Inherits=DMZ-Black\n"), std::string::npos);
     // The windows of the X server (XWayland's) still get the pictures through XFixes.
     EXPECT_TRUE(wait_until(
@@ -356,8 +367,10 @@ TEST_F(GnomeThemeTest, ASetThemeComesBackAfterTermAndAChangeOfChoiceIsANewTheme)
     // What the new theme holds, to compare with the choices the program saves at its end.
     std::string changed = icons + "/" + second + "/cursors/";
     std::array<std::optional<CursorImage>, 7> held;
-    for (int i = 0; i < 7; ++i)
-        held[static_cast<size_t>(i)] = first_picture(changed + platform::theme::cursor_names(i)[0]);
+    for (int i = 0; i < 7; ++i) {
+        std::string file = changed + platform::theme::cursor_names(i)[0];
+        held[static_cast<size_t>(i)] = fs::is_symlink(file) ? std::nullopt : first_picture(file);
+    }
 
     program->signal(SIGTERM);
     ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
@@ -371,7 +384,7 @@ TEST_F(GnomeThemeTest, ASetThemeComesBackAfterTermAndAChangeOfChoiceIsANewTheme)
         int row = (*saved)[static_cast<size_t>(i)];
         const std::optional<CursorImage>& picture = held[static_cast<size_t>(i)];
         if (row == 0)
-            EXPECT_FALSE(picture) << "cursor " << i;
+            EXPECT_FALSE(picture) << "cursor " << i << ": a file of ours, not a link";
         else
             EXPECT_TRUE(picture && shows(*picture, frames_of(row)[0])) << "cursor " << i;
     }
@@ -439,11 +452,13 @@ protected:
 TEST_F(UnknownDesktopThemeTest, GetsTheThemeAndOneLineOnHowToChooseIt) {
     setenv("WAYLAND_DISPLAY", "wayland-test", 1);
     setenv("XDG_CURRENT_DESKTOP", "Elsewhere", 1);
+    unsetenv("XCURSOR_PATH");
+    setenv("HOME", (dir + "/home").c_str(), 1);
     unsetenv("SWAYSOCK");
     unsetenv("HYPRLAND_INSTANCE_SIGNATURE");
     tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
     Program running(config, dir + "/tavirune.log");
-    std::string theme = config + "/data/icons/Tavirune";
+    std::string theme = dir + "/home/.icons/Tavirune";
     ASSERT_TRUE(
         wait_until([&] { return running.output().find(theme) != std::string::npos; }, kPatience))
         << running.log();
@@ -470,8 +485,7 @@ platform::ShapeBlock block_of(int row, int k) {
 
 TEST(DesktopThemeChoices, ShapeBlocksTellTheRowEvenWhereTwoRowsShareAPicture) {
     fs::path scratch = fs::temp_directory_path() / ("tavirune-choices-" + std::to_string(getpid()));
-    platform::cursortheme::DesktopTheme theme(platform::cursortheme::ThemeDesktop::kUnknown,
-                                              scratch.string(), scratch.string());
+    platform::cursortheme::DesktopTheme theme(nullptr, scratch.string(), scratch.string());
     platform::ShapeBlock captured = block_of(kBomb, 0);
     captured.header.xHotSpot ^= 1;  // the user's own arrow, not a picture of ours
     theme.note_captured(0, captured);
@@ -500,20 +514,22 @@ TEST(DesktopThemeChoices, ShapeBlocksTellTheRowEvenWhereTwoRowsShareAPicture) {
 }
 
 TEST(DesktopThemeChoices, TheDesktopComesFromXdgCurrentDesktopWhenItsToolIsThere) {
-    using platform::cursortheme::ThemeDesktop;
+    using platform::cursortheme::detect_desktop;
+    auto name = [] {
+        const platform::cursortheme::DesktopRow* row = detect_desktop();
+        return std::string(row != nullptr ? row->name : "none");
+    };
     unsetenv("SWAYSOCK");
     unsetenv("HYPRLAND_INSTANCE_SIGNATURE");
     setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
-    EXPECT_EQ(
-        platform::cursortheme::detect_theme_desktop(),
-        platform::posix::tool_on_path("gsettings") ? ThemeDesktop::kGnome : ThemeDesktop::kUnknown);
+    EXPECT_EQ(name(), platform::posix::tool_on_path("gsettings") ? "gnome" : "none");
     setenv("XDG_CURRENT_DESKTOP", "Elsewhere", 1);
-    EXPECT_EQ(platform::cursortheme::detect_theme_desktop(), ThemeDesktop::kUnknown);
+    EXPECT_EQ(name(), "none");
     // A desktop whose tool is missing is treated as unknown.
     std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", "/nonexistent", 1);
     setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
-    EXPECT_EQ(platform::cursortheme::detect_theme_desktop(), ThemeDesktop::kUnknown);
+    EXPECT_EQ(name(), "none");
     setenv("PATH", path.c_str(), 1);
     unsetenv("XDG_CURRENT_DESKTOP");
 }

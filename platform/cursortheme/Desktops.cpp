@@ -1,0 +1,363 @@
+// The desktops whose cursor theme setting Tavirune knows how to change, one row each.
+#include "platform/cursortheme/Desktops.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "platform/cursortheme/SwayConfig.h"
+#include "platform/cursortheme/ThemeWriter.h"
+#include "platform/posix/AtomicFile.h"
+#include "platform/posix/Process.h"
+
+namespace platform::cursortheme {
+
+namespace {
+
+using posix::run_tool;
+using posix::tool_on_path;
+using posix::ToolResult;
+
+std::string trim(const std::string& text) {
+    size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return "";
+    size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+// A GVariant string as gsettings and dconf print it ('Adwaita', or "it's" when it holds a
+// single quote); anything else as it stands.
+std::string variant_string(const std::string& printed) {
+    std::string text = trim(printed);
+    if (text.size() < 2 || (text[0] != '\'' && text[0] != '"'))
+        return text;
+    char quote = text[0];
+    std::string value;
+    for (size_t i = 1; i < text.size() && text[i] != quote; ++i) {
+        if (text[i] == '\\' && i + 1 < text.size())
+            ++i;
+        value += text[i];
+    }
+    return value;
+}
+
+ToolResult run(const DesktopContext& context, const std::vector<std::string>& argv) {
+    int limit = context.timeout_ms;
+    if (context.end_by_ms != 0)
+        limit = static_cast<int>(std::clamp<int64_t>(context.end_by_ms - steady_ms(), 0, limit));
+    ToolResult result = run_tool(argv, limit);
+    if (!result.ok()) {
+        std::string command;
+        for (const std::string& arg : argv)
+            command += (command.empty() ? "" : " ") + arg;
+        if (result.timed_out)
+            std::fprintf(stderr, "tavirune: %s did not finish in %d ms and was ended\n",
+                         command.c_str(), limit);
+        else if (!result.ran)
+            std::fprintf(stderr, "tavirune: could not run %s\n", command.c_str());
+        else
+            std::fprintf(stderr, "tavirune: %s failed (exit code %d)\n", command.c_str(),
+                         result.exit_code);
+    }
+    return result;
+}
+
+// --- GSettings (GNOME, Cinnamon, MATE) ---------------------------------------------------
+
+struct GSettingsKey {
+    const char* schema;
+    const char* key;
+    const char* dconf_path;
+};
+
+// The user's own value: dconf tells an unset key from one set to the schema's default.
+ThemeSetting read_gsettings(const DesktopContext& context, const GSettingsKey& key) {
+    if (!tool_on_path("dconf")) {
+        std::fprintf(stderr,
+                     "tavirune: dconf is not installed, so the user's own cursor theme "
+                     "setting cannot be told from the default\n");
+        return ThemeSetting::unreadable();
+    }
+    ToolResult read = run(context, {"dconf", "read", key.dconf_path});
+    if (!read.ok())
+        return ThemeSetting::unreadable();
+    if (trim(read.output).empty())
+        return ThemeSetting::unset();
+    return ThemeSetting::set_to(variant_string(read.output));
+}
+
+bool set_gsettings(const DesktopContext& context, const GSettingsKey& key,
+                   const std::string& theme) {
+    return run(context, {"gsettings", "set", key.schema, key.key, theme}).ok();
+}
+
+bool put_back_gsettings(const DesktopContext& context, const GSettingsKey& key,
+                        const ThemeSetting& before) {
+    if (before.state == ThemeSetting::kSet)
+        return set_gsettings(context, key, before.value);
+    return run(context, {"gsettings", "reset", key.schema, key.key}).ok();
+}
+
+constexpr GSettingsKey kGnomeKey{"org.gnome.desktop.interface", "cursor-theme",
+                                 "/org/gnome/desktop/interface/cursor-theme"};
+constexpr GSettingsKey kCinnamonKey{"org.cinnamon.desktop.interface", "cursor-theme",
+                                    "/org/cinnamon/desktop/interface/cursor-theme"};
+constexpr GSettingsKey kMateKey{"org.mate.peripherals-mouse", "cursor-theme",
+                                "/org/mate/desktop/peripherals/mouse/cursor-theme"};
+
+// --- KDE Plasma ----------------------------------------------------------------------------
+
+std::string kde_tool(const std::string& stem) {
+    return tool_on_path(stem + "6") ? stem + "6" : stem + "5";
+}
+
+ThemeSetting read_kde(const DesktopContext& context) {
+    ToolResult read = run(context, {kde_tool("kreadconfig"), "--file", "kcminputrc", "--group",
+                                    "Mouse", "--key", "cursorTheme"});
+    if (!read.ok())
+        return ThemeSetting::unreadable();
+    std::string value = trim(read.output);
+    return value.empty() ? ThemeSetting::unset() : ThemeSetting::set_to(value);
+}
+
+// plasma-apply-cursortheme writes the setting and tells KWin; it refuses a theme it cannot
+// find.
+bool set_kde(const DesktopContext& context, const std::string& theme) {
+    return run(context, {"plasma-apply-cursortheme", theme}).ok();
+}
+
+// An unset setting is deleted, and KWin is told the way the settings module tells it, so that
+// it shows its default again.
+bool put_back_kde(const DesktopContext& context, const ThemeSetting& before) {
+    if (before.state == ThemeSetting::kSet)
+        return set_kde(context, before.value);
+    return run(context, {kde_tool("kwriteconfig"), "--file", "kcminputrc", "--group", "Mouse",
+                         "--key", "cursorTheme", "--delete"})
+               .ok() &&
+           run(context, {"dbus-send", "--session", "--type=signal", "/KGlobalSettings",
+                         "org.kde.KGlobalSettings.notifyChange", "int32:5", "int32:0"})
+               .ok();
+}
+
+// --- Xfce ------------------------------------------------------------------------------------
+
+constexpr const char* kXfceProperty = "/Gtk/CursorThemeName";
+
+ThemeSetting read_xfce(const DesktopContext& context) {
+    // The list tells a property that is not there from one that cannot be read.
+    ToolResult list = run(context, {"xfconf-query", "-c", "xsettings", "-l"});
+    if (!list.ok())
+        return ThemeSetting::unreadable();
+    std::stringstream lines(list.output);
+    std::string line;
+    bool listed = false;
+    while (std::getline(lines, line))
+        listed = listed || trim(line) == kXfceProperty;
+    if (!listed)
+        return ThemeSetting::unset();
+    ToolResult read = run(context, {"xfconf-query", "-c", "xsettings", "-p", kXfceProperty});
+    if (!read.ok())
+        return ThemeSetting::unreadable();
+    return ThemeSetting::set_to(trim(read.output));
+}
+
+bool set_xfce(const DesktopContext& context, const std::string& theme) {
+    return run(context, {"xfconf-query", "-c", "xsettings", "-p", kXfceProperty, "-n", "-t",
+                         "string", "-s", theme})
+        .ok();
+}
+
+bool put_back_xfce(const DesktopContext& context, const ThemeSetting& before) {
+    if (before.state == ThemeSetting::kSet)
+        return set_xfce(context, before.value);
+    return run(context, {"xfconf-query", "-c", "xsettings", "-p", kXfceProperty, "-r"}).ok();
+}
+
+// --- sway ------------------------------------------------------------------------------------
+
+// sway 1.7 takes a seat's cursor theme only from its configuration: when the configuration
+// includes Tavirune's file, the theme goes there and sway reloads it.
+std::string sway_file(const DesktopContext& context) {
+    return context.settings_dir + "/" + kSwayIncludeName;
+}
+
+ThemeSetting read_sway(const DesktopContext& context) {
+    posix::FileText file = posix::read_regular_file(sway_file(context));
+    if (file.status == posix::FileText::kMissing)
+        return ThemeSetting::unset();
+    if (file.status != posix::FileText::kRead)
+        return ThemeSetting::unreadable();
+    return {ThemeSetting::kSet, file.text, sway_include_theme(file.text)};
+}
+
+bool reload_sway(const DesktopContext& context) {
+    return run(context, {"swaymsg", "reload"}).ok();
+}
+
+bool set_sway(const DesktopContext& context, const std::string& theme) {
+    std::string line = "seat * xcursor_theme " + theme + " " + cursor_size() + "\n";
+    if (!posix::write_file_atomically(sway_file(context), line)) {
+        std::fprintf(stderr, "tavirune: cannot write %s\n", sway_file(context).c_str());
+        return false;
+    }
+    return reload_sway(context);
+}
+
+bool put_back_sway(const DesktopContext& context, const ThemeSetting& before) {
+    std::string path = sway_file(context);
+    if (before.state == ThemeSetting::kSet) {
+        if (!posix::write_file_atomically(path, before.value)) {
+            std::fprintf(stderr, "tavirune: cannot write %s\n", path.c_str());
+            return false;
+        }
+    } else {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        if (ec) {
+            std::fprintf(stderr, "tavirune: cannot remove %s: %s\n", path.c_str(),
+                         ec.message().c_str());
+            return false;
+        }
+    }
+    return reload_sway(context);
+}
+
+// Without the include, a run-time seat command: sway 1.7 takes it but shows it only after its
+// configuration is reloaded. What the seat shows cannot be asked: the programs it starts have
+// it in their environment.
+ThemeSetting read_sway_seat(const DesktopContext&) {
+    return ThemeSetting::set_to(environment_theme());
+}
+
+bool set_sway_seat(const DesktopContext& context, const std::string& theme) {
+    return run(context, {"swaymsg", "seat * xcursor_theme " + theme + " " + cursor_size()}).ok();
+}
+
+bool put_back_sway_seat(const DesktopContext& context, const ThemeSetting& before) {
+    return set_sway_seat(context,
+                         before.state == ThemeSetting::kSet ? before.value : environment_theme());
+}
+
+// --- Hyprland --------------------------------------------------------------------------------
+
+ThemeSetting read_hyprland(const DesktopContext&) {
+    return ThemeSetting::set_to(environment_theme());
+}
+
+bool set_hyprland(const DesktopContext& context, const std::string& theme) {
+    return run(context, {"hyprctl", "setcursor", theme, cursor_size()}).ok();
+}
+
+bool put_back_hyprland(const DesktopContext& context, const ThemeSetting& before) {
+    return set_hyprland(context,
+                        before.state == ThemeSetting::kSet ? before.value : environment_theme());
+}
+
+// --- The table -------------------------------------------------------------------------------
+
+constexpr const char* kGnomeNames[] = {"gnome",          "ubuntu",          "budgie",
+                                       "budgie-desktop", "unity",           "pantheon",
+                                       "gnome-classic",  "gnome-flashback", nullptr};
+constexpr const char* kCinnamonNames[] = {"x-cinnamon", "cinnamon", nullptr};
+constexpr const char* kMateNames[] = {"mate", nullptr};
+constexpr const char* kKdeNames[] = {"kde", nullptr};
+constexpr const char* kXfceNames[] = {"xfce", nullptr};
+constexpr const char* kSwayNames[] = {"sway", nullptr};
+constexpr const char* kHyprlandNames[] = {"hyprland", nullptr};
+constexpr const char* kNoNames[] = {nullptr};
+
+const DesktopRow kDesktops[] = {
+    {"gnome", kGnomeNames, nullptr, "gsettings",
+     [](const DesktopContext& c) { return read_gsettings(c, kGnomeKey); },
+     [](const DesktopContext& c, const std::string& t) { return set_gsettings(c, kGnomeKey, t); },
+     [](const DesktopContext& c, const ThemeSetting& b) {
+         return put_back_gsettings(c, kGnomeKey, b);
+     },
+     true},
+    {"cinnamon", kCinnamonNames, nullptr, "gsettings",
+     [](const DesktopContext& c) { return read_gsettings(c, kCinnamonKey); },
+     [](const DesktopContext& c, const std::string& t) {
+         return set_gsettings(c, kCinnamonKey, t);
+     },
+     [](const DesktopContext& c, const ThemeSetting& b) {
+         return put_back_gsettings(c, kCinnamonKey, b);
+     },
+     true},
+    {"mate", kMateNames, nullptr, "gsettings",
+     [](const DesktopContext& c) { return read_gsettings(c, kMateKey); },
+     [](const DesktopContext& c, const std::string& t) { return set_gsettings(c, kMateKey, t); },
+     [](const DesktopContext& c, const ThemeSetting& b) {
+         return put_back_gsettings(c, kMateKey, b);
+     },
+     true},
+    {"kde", kKdeNames, nullptr, "plasma-apply-cursortheme", read_kde, set_kde, put_back_kde, true},
+    {"xfce", kXfceNames, nullptr, "xfconf-query", read_xfce, set_xfce, put_back_xfce, true},
+    {"sway", kSwayNames, "SWAYSOCK", "swaymsg", read_sway, set_sway, put_back_sway, true},
+    // sway without Tavirune's include file; chosen by theme mode, never recognised by itself.
+    {"sway-seat", kNoNames, nullptr, "swaymsg", read_sway_seat, set_sway_seat, put_back_sway_seat,
+     false},
+    {"hyprland", kHyprlandNames, "HYPRLAND_INSTANCE_SIGNATURE", "hyprctl", read_hyprland,
+     set_hyprland, put_back_hyprland, false},
+};
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+const DesktopRow* usable(const DesktopRow* row) {
+    return row != nullptr && tool_on_path(row->tool) ? row : nullptr;
+}
+
+}  // namespace
+
+const DesktopRow* detect_desktop() {
+    const char* current = std::getenv("XDG_CURRENT_DESKTOP");
+    std::stringstream tokens(current != nullptr ? current : "");
+    std::string token;
+    while (std::getline(tokens, token, ':')) {
+        token = lower(token);
+        for (const DesktopRow& row : kDesktops) {
+            for (const char* const* name = row.current_desktop; *name != nullptr; ++name) {
+                if (token == *name)
+                    return usable(&row);
+            }
+        }
+    }
+    for (const DesktopRow& row : kDesktops) {
+        const char* value =
+            row.session_variable != nullptr ? std::getenv(row.session_variable) : nullptr;
+        if (value != nullptr && value[0] != '\0')
+            return usable(&row);
+    }
+    return nullptr;
+}
+
+const DesktopRow* desktop_named(const std::string& name) {
+    for (const DesktopRow& row : kDesktops) {
+        if (name == row.name)
+            return &row;
+    }
+    return nullptr;
+}
+
+int64_t steady_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::string cursor_size() {
+    const char* size = std::getenv("XCURSOR_SIZE");
+    return size != nullptr && std::atoi(size) > 0 ? std::to_string(std::atoi(size)) : "24";
+}
+
+}  // namespace platform::cursortheme
