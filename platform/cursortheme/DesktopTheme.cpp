@@ -82,7 +82,17 @@ bool put_back(const DesktopRow& desktop, const DesktopContext& context,
                          describe(now));
         return true;
     }
-    return desktop.put_back(context, before);
+    if (!desktop.put_back(context, before))
+        return false;
+    if (!desktop.reads_back)
+        return true;
+    // A tool can say it did and store nothing (gsettings without a session bus).
+    ThemeSetting after = desktop.read(context);
+    if (after.state == before.state && after.value == before.value)
+        return true;
+    std::fprintf(stderr, "tavirune: the %s cursor theme setting is %s after putting it back\n",
+                 desktop.name, after.readable() ? describe(after) : "not readable");
+    return false;
 }
 
 void say_kept(const std::string& settings_dir, const ThemeSetting& before) {

@@ -1,0 +1,378 @@
+// Theme mode's rules for the user's setting, with a desktop whose setting lives in this test
+// and can be made to fail; its record; where themes go; sway's include lines; and the tool
+// runner's limit. The real desktops' stores and compositors are in the theme and compositor
+// tests.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/cursortheme/DesktopTheme.h"
+#include "platform/cursortheme/SwayConfig.h"
+#include "platform/cursortheme/ThemeFolder.h"
+#include "platform/cursortheme/ThemeRecord.h"
+#include "platform/posix/Process.h"
+#include "platform/theme/ThemeCatalogue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::cursortheme::DesktopContext;
+using platform::cursortheme::DesktopRow;
+using platform::cursortheme::DesktopTheme;
+using platform::cursortheme::ThemeRecord;
+using platform::cursortheme::ThemeSetting;
+
+constexpr int kBomb = 12;
+constexpr int kTetris = 13;
+
+// --- A desktop whose setting is here --------------------------------------------------------
+
+struct Store {
+    ThemeSetting setting = ThemeSetting::unset();
+    bool read_fails = false;
+    bool set_fails = false;
+    bool put_back_fails = false;
+    int sets = 0;
+};
+Store g_store;
+
+const char* const kNoNames[] = {nullptr};
+const DesktopRow kTestDesktop = {
+    "test",
+    kNoNames,
+    nullptr,
+    "true",
+    [](const DesktopContext&) {
+        return g_store.read_fails ? ThemeSetting::unreadable() : g_store.setting;
+    },
+    [](const DesktopContext&, const std::string& theme) {
+        ++g_store.sets;
+        if (g_store.set_fails)
+            return false;
+        g_store.setting = ThemeSetting::set_to(theme);
+        return true;
+    },
+    [](const DesktopContext&, const ThemeSetting& before) {
+        if (g_store.put_back_fails)
+            return false;
+        g_store.setting = before;
+        return true;
+    },
+    true,
+};
+
+platform::ShapeBlock block_of(int row, int frame) {
+    std::optional<platform::CursorPicture> picture = platform::theme::frame_picture(row, frame);
+    EXPECT_TRUE(picture);
+    return picture ? platform::ShapeBlock::of(*picture) : platform::ShapeBlock{};
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ThemeModeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        g_store = Store{};
+        root = fs::temp_directory_path() /
+               ("tavirune-theme-mode-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        settings = root / "config";
+        icons = root / "icons";
+        fs::create_directories(settings);
+        fs::create_directories(icons);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    std::unique_ptr<DesktopTheme> begun() {
+        auto theme =
+            std::make_unique<DesktopTheme>(&kTestDesktop, settings.string(), icons.string());
+        EXPECT_TRUE(theme->begin());
+        return theme;
+    }
+    // Shows a row's frame on the arrow, as the engine writes it, and flushes at that time.
+    void pick(DesktopTheme& theme, int row, uint64_t now_ms) {
+        theme.shape_changed(0, block_of(row, 0));
+        theme.flush(now_ms);
+    }
+    std::vector<std::string> folders() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(icons))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::optional<ThemeRecord> record() const {
+        return platform::cursortheme::parse_record(
+            read_text(settings / platform::cursortheme::kRecordName));
+    }
+    bool record_exists() const { return fs::exists(settings / platform::cursortheme::kRecordName); }
+
+    fs::path root, settings, icons;
+};
+
+TEST_F(ThemeModeTest, TheSettingComesBackAndEarlierThemesGoOnlyAfterTheGrace) {
+    g_store.setting = ThemeSetting::set_to("DMZ-White");
+    auto theme = begun();
+    ASSERT_TRUE(record());
+    EXPECT_EQ(record()->before.value, "DMZ-White");
+    pick(*theme, kBomb, 1000);
+    std::string first = g_store.setting.theme;
+    EXPECT_TRUE(platform::cursortheme::is_our_theme(first)) << first;
+    pick(*theme, kTetris, 2000);
+    std::string second = g_store.setting.theme;
+    EXPECT_NE(second, first);
+    // Programs load cursors lazily: the first theme stays a while after the setting moved on.
+    EXPECT_EQ(folders(), (std::vector<std::string>{first, second}));
+    EXPECT_EQ(theme->next_due_ms(), std::optional<uint64_t>(2000 + DesktopTheme::kGraceMs));
+    theme->flush(2000 + DesktopTheme::kGraceMs - 1);
+    EXPECT_EQ(folders().size(), 2u);
+    theme->flush(2000 + DesktopTheme::kGraceMs);
+    EXPECT_EQ(folders(), std::vector<std::string>{second});
+    EXPECT_EQ(record()->folders, std::vector<std::string>{(icons / second).string()});
+
+    EXPECT_TRUE(theme->end());
+    EXPECT_EQ(g_store.setting.value, "DMZ-White");
+    EXPECT_TRUE(folders().empty());
+    EXPECT_FALSE(record_exists());
+}
+
+TEST_F(ThemeModeTest, AFailedPutBackKeepsTheRecordAndTheThemeTheSettingNames) {
+    auto theme = begun();
+    pick(*theme, kBomb, 1000);
+    pick(*theme, kTetris, 2000);
+    std::string named = g_store.setting.theme;
+    g_store.put_back_fails = true;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(theme->end());
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("could not put the cursor theme setting back"), std::string::npos) << said;
+    // What the setting names stays, the rest goes; the record says how to put it back.
+    EXPECT_EQ(folders(), std::vector<std::string>{named});
+    ASSERT_TRUE(record());
+    EXPECT_EQ(record()->before.state, ThemeSetting::kUnset);
+    EXPECT_EQ(record()->folders, std::vector<std::string>{(icons / named).string()});
+    EXPECT_FALSE(theme->end()) << "a second end says the same";
+}
+
+TEST_F(ThemeModeTest, AThemeTheUserChoseMeanwhileStays) {
+    g_store.setting = ThemeSetting::set_to("DMZ-White");
+    auto theme = begun();
+    pick(*theme, kBomb, 1000);
+    g_store.setting = ThemeSetting::set_to("DMZ-Black");
+    EXPECT_TRUE(theme->end());
+    EXPECT_EQ(g_store.setting.value, "DMZ-Black");
+    EXPECT_TRUE(folders().empty());
+    EXPECT_FALSE(record_exists());
+}
+
+TEST_F(ThemeModeTest, ASettingThatNamesOneOfOursIsNeverTheUsers) {
+    g_store.setting = ThemeSetting::set_to("Tavirune-4242-3");
+    testing::internal::CaptureStderr();
+    auto theme = begun();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(record());
+    EXPECT_EQ(record()->before.state, ThemeSetting::kUnset);
+    pick(*theme, kBomb, 1000);
+    EXPECT_TRUE(theme->end());
+    EXPECT_EQ(g_store.setting.state, ThemeSetting::kUnset);
+}
+
+TEST_F(ThemeModeTest, ASettingThatCannotBeReadChangesNothing) {
+    g_store.setting = ThemeSetting::set_to("DMZ-White");
+    g_store.read_fails = true;
+    DesktopTheme theme(&kTestDesktop, settings.string(), icons.string());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(theme.begin());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read"), std::string::npos);
+    pick(theme, kBomb, 1000);
+    EXPECT_TRUE(theme.end());
+    EXPECT_EQ(g_store.sets, 0);
+    EXPECT_EQ(g_store.setting.value, "DMZ-White");
+    EXPECT_TRUE(folders().empty());
+    EXPECT_FALSE(record_exists());
+}
+
+TEST_F(ThemeModeTest, AFailedSelectKeepsThePreviousTheme) {
+    auto theme = begun();
+    pick(*theme, kBomb, 1000);
+    std::string first = g_store.setting.theme;
+    g_store.set_fails = true;
+    testing::internal::CaptureStderr();
+    pick(*theme, kTetris, 2000);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_store.setting.theme, first);
+    theme->flush(2000 + 2 * DesktopTheme::kGraceMs);
+    EXPECT_EQ(folders(), std::vector<std::string>{first});
+    // The next change of choice tries again.
+    g_store.set_fails = false;
+    pick(*theme, kBomb, 50000);
+    EXPECT_NE(g_store.setting.theme, first);
+    EXPECT_TRUE(theme->end());
+}
+
+TEST_F(ThemeModeTest, AThemeThatCannotBeWrittenIsTriedAgainOnlyAtTheNextChange) {
+    // A file where the icons folder would be: nothing can be made under it.
+    fs::remove_all(icons);
+    std::ofstream(icons) << "x";
+    auto theme = begun();
+    testing::internal::CaptureStderr();
+    for (int tick = 0; tick < 20; ++tick) {
+        theme->shape_changed(0, block_of(kBomb, tick % 21));
+        theme->flush(1000 + 50 * tick);
+    }
+    std::string said = testing::internal::GetCapturedStderr();
+    size_t lines = 0;
+    for (size_t at = said.find("cannot write the cursor theme"); at != std::string::npos;
+         at = said.find("cannot write the cursor theme", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << said;
+    EXPECT_EQ(g_store.sets, 0);
+    ASSERT_TRUE(record());
+    EXPECT_TRUE(record()->folders.empty()) << "the record grows with each try";
+    testing::internal::CaptureStderr();
+    pick(*theme, kTetris, 5000);
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("cannot write the cursor theme"), std::string::npos) << said;
+    EXPECT_TRUE(theme->end());
+}
+
+// --- The record ----------------------------------------------------------------------------
+
+TEST(ThemeRecordText, IsReadWholeOrNotAtAll) {
+    ThemeRecord written;
+    written.pid = 1234;
+    written.desktop = "sway";
+    written.before = {ThemeSetting::kSet, "seat * xcursor_theme DMZ-White 24\n", "DMZ-White"};
+    written.folders = {"/home/u/.icons/Tavirune-1234-1", "/home/u/.icons/Tavirune-1234-2"};
+    std::string text = platform::cursortheme::format_record(written);
+    std::optional<ThemeRecord> read = platform::cursortheme::parse_record(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->pid, 1234);
+    EXPECT_EQ(read->desktop, "sway");
+    EXPECT_EQ(read->before.value, written.before.value);
+    EXPECT_EQ(read->before.theme, "DMZ-White");
+    EXPECT_EQ(read->folders, written.folders);
+
+    // Every cut of it but the whole is refused: an empty or cut record is never "unset".
+    for (size_t length = 0; length < text.size(); ++length)
+        EXPECT_FALSE(platform::cursortheme::parse_record(text.substr(0, length))) << length;
+    EXPECT_FALSE(platform::cursortheme::parse_record(text + "more\n"));
+    EXPECT_FALSE(
+        platform::cursortheme::parse_record("tavirune cursor theme record 2\npid 1\n"
+                                            "desktop gnome\nset zz\nend\n"));
+
+    // The earlier form, as runs before this one left it.
+    std::optional<ThemeRecord> old = platform::cursortheme::parse_record(
+        "desktop gnome\nset Adwaita\nfolder /home/u/.local/share/icons/Tavirune-9-1\n");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->before.value, "Adwaita");
+    EXPECT_EQ(old->folders.size(), 1u);
+    EXPECT_FALSE(platform::cursortheme::parse_record("desktop gnome\n"));
+}
+
+TEST(ThemeRecordText, OurThemesAreKnownByTheirNames) {
+    for (const char* ours : {"Tavirune", "Tavirune-12-1", "Tavirune-1-200"})
+        EXPECT_TRUE(platform::cursortheme::is_our_theme(ours)) << ours;
+    for (const char* theirs :
+         {"Adwaita", "MyTavirune", "Tavirune-mine", "Tavirune-1-", "Tavirune-"})
+        EXPECT_FALSE(platform::cursortheme::is_our_theme(theirs)) << theirs;
+}
+
+// --- Where themes go -----------------------------------------------------------------------
+
+TEST(ThemeFolderChoice, TheOneUserFolderEveryLoaderSearchesUnlessThePathLeavesItOut) {
+    fs::path home = fs::temp_directory_path() / ("tavirune-home-" + std::to_string(getpid()));
+    fs::create_directories(home);
+    const std::string h = home.string();
+    struct Case {
+        std::string path;
+        std::string folder;
+        bool warns;
+    };
+    const Case cases[] = {
+        // Debian's libXcursor without XCURSOR_PATH.
+        {"~/.icons:/usr/share/icons:/usr/share/pixmaps", h + "/.icons", false},
+        {h + "/.icons/:/usr/share/icons", h + "/.icons", false},
+        // A path without ~/.icons: its first folder that can be written, or made in the home.
+        {"/nonexistent/icons:~/.local/share/icons:/usr/share/icons", h + "/.local/share/icons",
+         false},
+        {"/nonexistent/icons:/nonexistent/pixmaps", h + "/.icons", true},
+    };
+    for (const Case& c : cases) {
+        platform::cursortheme::ThemeFolder folder =
+            platform::cursortheme::user_theme_folder(c.path, h);
+        EXPECT_EQ(folder.path, c.folder) << c.path;
+        EXPECT_EQ(!folder.warning.empty(), c.warns) << c.path;
+        if (c.warns)
+            EXPECT_NE(folder.warning.find("XCURSOR_PATH=~/.icons:"), std::string::npos);
+    }
+    EXPECT_TRUE(platform::cursortheme::user_theme_folder("~/.icons", "").path.empty());
+    fs::remove_all(home);
+}
+
+// --- sway's include ------------------------------------------------------------------------
+
+TEST(SwayInclude, IsRecognisedAsSwayReadsIt) {
+    std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/root";
+    std::string file = home + "/.config/tavirune/sway-cursor.conf";
+    std::vector<std::string> dirs = {home + "/.config/sway"};
+    const std::pair<const char*, bool> cases[] = {
+        {"include ~/.config/tavirune/sway-cursor.conf", true},
+        {"include $HOME/.config/tavirune/sway-cursor.conf", true},
+        {"include ${HOME}/.config/tavirune/sway-cursor.conf", true},
+        {"include \"~/.config/tavirune/sway-cursor.conf\"", true},
+        {"  include   ../tavirune/sway-cursor.conf  ", true},
+        {"include ~/.config/tavirune/../tavirune/sway-cursor.conf", true},
+        {"include ~/.config/tavirune/other.conf", false},
+        {"# include ~/.config/tavirune/sway-cursor.conf", false},
+        {"exec include ~/.config/tavirune/sway-cursor.conf", false},
+    };
+    for (const auto& [line, included] : cases) {
+        std::string config = "output * bg #000000 solid_color\n" + std::string(line) + "\n";
+        EXPECT_EQ(platform::cursortheme::sway_includes(config, file, dirs), included) << line;
+    }
+    EXPECT_TRUE(platform::cursortheme::sway_includes("include " + file, file,
+                                                     platform::cursortheme::sway_config_dirs()));
+    // swaymsg -t get_config's reply, escapes and all.
+    EXPECT_EQ(platform::cursortheme::sway_config_text(
+                  R"({ "config": "seat * xcursor_theme \"A\" 24\ninclude ~\/x.conf\n" })"),
+              "seat * xcursor_theme \"A\" 24\ninclude ~/x.conf\n");
+    EXPECT_EQ(platform::cursortheme::sway_include_theme("seat * xcursor_theme DMZ-White 24\n"),
+              "DMZ-White");
+}
+
+// --- A tool that does not finish ------------------------------------------------------------
+
+TEST(ToolLimit, AToolAndWhatItStartedEndAtTheLimit) {
+    fs::path marker = fs::temp_directory_path() / ("tavirune-tool-" + std::to_string(getpid()));
+    fs::remove(marker);
+    auto start = std::chrono::steady_clock::now();
+    // It leaves a child behind that holds its output, then hangs itself.
+    platform::posix::ToolResult result = platform::posix::run_tool(
+        {"sh", "-c", "(sleep 30; touch " + marker.string() + ") & echo started; sleep 30"}, 500);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(result.timed_out);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.output, "started\n");
+    EXPECT_LT(took, std::chrono::seconds(3));
+    // Nothing of its group is left: the pipe would be held, and pgrep finds the sleeps.
+    platform::posix::ToolResult left = platform::posix::run_tool({"pgrep", "-f", marker.string()});
+    EXPECT_EQ(left.exit_code, 1) << left.output;
+
+    result = platform::posix::run_tool({"sh", "-c", "echo done"}, 2000);
+    EXPECT_TRUE(result.ok());
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.output, "done\n");
+}
+
+}  // namespace
