@@ -5,15 +5,17 @@
 #include <fstream>
 #include <iterator>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include "engine/catalogue.h"
 
 namespace tavirune::x11test {
 
 namespace {
 
-std::vector<std::pair<std::string, std::string>> program_environment(const std::string& config_home,
-                                                                     bool with_display) {
-    std::vector<std::pair<std::string, std::string>> environment;
+Variables program_environment(const std::string& config_home, bool with_display) {
+    Variables environment;
     if (config_home.empty())
         environment = {{"XDG_CONFIG_HOME", ""}, {"HOME", ""}};
     else
@@ -37,9 +39,83 @@ Program::Program(const std::string& config_home, const std::string& log, bool wi
       m_process(with_binary(binary, std::move(arguments)), log,
                 program_environment(config_home, with_display), log + ".out") {}
 
+Program::Program(const Variables& session, const std::string& log,
+                 std::vector<std::string> arguments)
+    : m_log(log), m_process([&] {
+          ChildSetup setup(with_binary(TAVIRUNE_BINARY, std::move(arguments)), log);
+          setup.out_log = log + ".out";
+          setup.environment = session;
+          setup.base = Environment::kOnly;
+          return setup;
+      }()) {}
+
 std::string Program::output() const {
     std::ifstream in(m_log + ".out");
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+namespace {
+
+// The settings window's layout: the client area below the 18-pixel menu bar, the replacement
+// list at (12, 81) in it, 140 pixels high, with a one-pixel border.
+constexpr int kMenuBarHeight = 18;
+constexpr int kListLeft = 12, kListTop = 81, kListHeight = 140, kListBorder = 1;
+
+}  // namespace
+
+unsigned long open_settings_window(TestDesk& desk) {
+    unsigned long window = 0;
+    if (!wait_until([&] { return (window = desk.find_window("TaviRune", "Tavirune")) != 0; },
+                    kPatience))
+        return 0;
+    XMapWindow(desk.display(), window);
+    XSync(desk.display(), False);
+    // Once the program has painted its restored window, the list's white shows.
+    bool painted = wait_until(
+        [&] {
+            XImage* image = XGetImage(desk.display(), window, kListLeft + 4,
+                                      kMenuBarHeight + kListTop + 3, 1, 1, AllPlanes, ZPixmap);
+            if (image == nullptr)
+                return false;
+            unsigned long pixel = XGetPixel(image, 0, 0);
+            XDestroyImage(image);
+            return (pixel & 0xFFFFFF) == 0xFFFFFF;
+        },
+        kPatience);
+    return painted ? window : 0;
+}
+
+bool click_replacement_row(TestDesk& desk, unsigned long window, int selected_row, int row) {
+    // The highlight is the band of the list's left margin (left of any text) that is not
+    // the list's white.
+    platform::gdi::Surface shown = desk.screenshot(window);
+    int x = kListLeft + kListBorder + 1;
+    int first = kMenuBarHeight + kListTop + kListBorder;
+    int last = kMenuBarHeight + kListTop + kListHeight - kListBorder;
+    int top = -1, bottom = -1;
+    for (int y = first; y < last && shown.contains(x, y); ++y) {
+        bool white = (shown.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+        if (!white && top < 0)
+            top = y;
+        if (white && top >= 0) {
+            bottom = y;
+            break;
+        }
+    }
+    if (top >= 0 && bottom < 0)
+        bottom = last;  // the last row in view, perhaps cut: the rows above are still found
+    if (top < 0 || bottom <= top)
+        return false;
+    int height = bottom - top;
+    int y = top + (row - selected_row) * height + height / 2;
+    if (y < first || y >= last)
+        return false;
+    int left = 0, upper = 0;
+    desk.position(window, &left, &upper);
+    desk.move_pointer(left + kListLeft + 48, upper + y);
+    desk.button(1, true);
+    desk.button(1, false);
+    return true;
 }
 
 std::vector<Frame> frames_of(int row) {

@@ -25,6 +25,10 @@ class Program {
 public:
     Program(const std::string& config_home, const std::string& log, bool with_display = true,
             std::vector<std::string> arguments = {}, const std::string& binary = TAVIRUNE_BINARY);
+    // The program in a user's session: exactly these variables, none of the test's own (no
+    // XDG_CONFIG_HOME, XDG_DATA_HOME or XCURSOR_PATH unless the session has them).
+    Program(const Variables& session, const std::string& log,
+            std::vector<std::string> arguments = {});
 
     // The exit code, or 128 + the signal that ended it; nothing while it still runs.
     std::optional<int> wait_exit(std::chrono::milliseconds limit) {
@@ -39,6 +43,14 @@ private:
     std::string m_log;
     ChildProcess m_process;
 };
+
+// The program's settings window, mapped from its icon (no window manager restores it) and
+// painted; 0 when it does not show in time.
+unsigned long open_settings_window(TestDesk& desk);
+// Clicks a catalogue row in the replacement list, found from the selected row's highlight
+// (the rows' height is the font's, and the list may be scrolled); false when the highlight
+// does not show or the row is not in view.
+bool click_replacement_row(TestDesk& desk, unsigned long window, int selected_row, int row);
 
 // A frame picture of the program, top row first.
 using Frame = tavirune::test::FramePicture;

@@ -3,8 +3,11 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/x11/ProgramRun.h"
 
 namespace tavirune::x11test {
 
@@ -26,12 +29,12 @@ public:
     bool ok() const { return !m_display.empty(); }
     // ":N"
     const std::string& display() const { return m_display; }
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const { return m_process ? m_process->pid() : -1; }
     // Kills the server at once, as a crash would.
     void kill_now();
 
 private:
-    pid_t m_pid = -1;
+    std::unique_ptr<ChildProcess> m_process;
     std::string m_display;
 };
 

@@ -350,27 +350,16 @@ protected:
             return;
         std::string home = dir + "/wm-home";
         std::filesystem::create_directories(home);
-        m_wm = fork();
-        if (m_wm == 0) {
-            int out = open((dir + "/openbox.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0) {
-                dup2(out, STDOUT_FILENO);
-                dup2(out, STDERR_FILENO);
-            }
-            setenv("HOME", home.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-            execl(kWindowManager, "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        tavirune::x11test::ChildSetup setup({kWindowManager, "--sm-disable"}, dir + "/openbox.log");
+        setup.environment = {{"HOME", home}, {"XDG_CONFIG_HOME", home}};
+        setup.ending = tavirune::x11test::Ending::kTerminate;
+        m_wm = std::make_unique<tavirune::x11test::ChildProcess>(setup);
         ASSERT_TRUE(wait_until([&] { return window_manager_running(); }, kPatience))
             << "the window manager did not start";
     }
 
     void TearDown() override {
-        if (m_wm > 0) {
-            kill(m_wm, SIGTERM);
-            waitpid(m_wm, nullptr, 0);
-        }
+        m_wm.reset();
         TaviruneBinaryTest::TearDown();
     }
 
@@ -512,7 +501,7 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    pid_t m_wm = -1;
+    std::unique_ptr<tavirune::x11test::ChildProcess> m_wm;
 };
 
 TEST_F(TaviruneUnderWindowManagerTest, MinimiseThroughTheFrameSavesAndRestoreShowsTheWindow) {

@@ -3,10 +3,8 @@
 // in for XWayland.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,10 +14,12 @@
 #include <memory>
 
 #include "engine/catalogue.h"
+#include "platform/gdi/Png.h"
 #include "platform/user/Cursors.h"
 #include "platform/theme/CursorNames.h"
 #include "platform/cursortheme/DesktopTheme.h"
 #include "platform/posix/Process.h"
+#include "tests/wayland/WaylandKit.h"
 #include "tests/x11/ProgramKit.h"
 #include "tests/x11/XvfbFixture.h"
 
@@ -31,11 +31,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::posix::run_tool;
+using tavirune::waylandtest::SessionBus;
+using tavirune::x11test::click_replacement_row;
 using tavirune::x11test::CursorImage;
 using tavirune::x11test::Frame;
 using tavirune::x11test::frame_on_screen;
 using tavirune::x11test::frames_of;
 using tavirune::x11test::kPatience;
+using tavirune::x11test::open_settings_window;
 using tavirune::x11test::Program;
 using tavirune::x11test::shows;
 using tavirune::x11test::theme_picture;
@@ -226,45 +229,24 @@ protected:
         setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
         setenv("WAYLAND_DISPLAY", "wayland-test", 1);
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        start_session();
-        ASSERT_FALSE(bus.empty()) << "no session bus";
-        setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+        m_bus = std::make_unique<SessionBus>(
+            tavirune::x11test::Variables{{"HOME", dir + "/home"},
+                                         {"XDG_CONFIG_HOME", config},
+                                         {"XDG_DATA_HOME", config + "/data"},
+                                         {"XDG_RUNTIME_DIR", run},
+                                         {"PATH", "/usr/bin:/bin"}},
+            dir + "/session-bus.log");
+        ASSERT_TRUE(m_bus->ok()) << "no session bus: " << read_text(dir + "/session-bus.log");
+        setenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().c_str(), 1);
         desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
     }
 
     void TearDown() override {
-        if (m_session_input >= 0)
-            close(m_session_input);
-        if (m_session > 0)
-            waitpid(m_session, nullptr, 0);
+        m_bus.reset();
         for (const char* name :
              {"WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"})
             unsetenv(name);
         XvfbTest::TearDown();
-    }
-
-    // dbus-run-session runs a shell that tells the bus's address and then waits for its
-    // input to close; the session ends with it.
-    void start_session() {
-        std::string address_file = dir + "/bus-address";
-        int input[2];
-        ASSERT_EQ(pipe(input), 0);
-        m_session = fork();
-        if (m_session == 0) {
-            dup2(input[0], STDIN_FILENO);
-            close(input[0]);
-            close(input[1]);
-            execlp("dbus-run-session", "dbus-run-session", "--", "sh", "-c",
-                   "echo \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0.new\" && mv \"$0.new\" \"$0\" && "
-                   "exec cat > /dev/null",
-                   address_file.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(input[0]);
-        m_session_input = input[1];
-        wait_until([&] { return fs::exists(address_file); }, kPatience);
-        std::string text = read_text(address_file);
-        bus = text.substr(0, text.find('\n'));
     }
 
     std::string dconf_read() { return run_tool({"dconf", "read", kPath}).output; }
@@ -306,11 +288,9 @@ protected:
 
     std::string config;
     std::string icons;
-    std::string bus;
 
 private:
-    pid_t m_session = -1;
-    int m_session_input = -1;
+    std::unique_ptr<SessionBus> m_bus;
 };
 
 // Frame 0 of the row, as a theme file shows it.
@@ -335,31 +315,12 @@ TEST_F(GnomeThemeTest, ASetThemeComesBackAfterTermAndAChangeOfChoiceIsANewTheme)
     EXPECT_TRUE(wait_until(
         [&] { return frame_on_screen(desk->screen_cursor(), frames_of(kBomb)) >= 0; }, kPatience));
 
-    // A pick in the settings window: restored, and a click on a row of the replacement
-    // list (client area below the 18-pixel menu bar; the list's top at 81).
-    unsigned long window = 0;
-    ASSERT_TRUE(wait_until(
-        [&] { return (window = desk->find_window("TaviRune", "Tavirune")) != 0; }, kPatience));
-    XMapWindow(desk->display(), window);
-    XSync(desk->display(), False);
-    // Once the program has painted its restored window, the list's white shows.
-    ASSERT_TRUE(wait_until(
-        [&] {
-            XImage* image =
-                XGetImage(desk->display(), window, 16, 18 + 84, 1, 1, AllPlanes, ZPixmap);
-            if (image == nullptr)
-                return false;
-            unsigned long pixel = XGetPixel(image, 0, 0);
-            XDestroyImage(image);
-            return (pixel & 0xFFFFFF) == 0xFFFFFF;
-        },
-        kPatience))
-        << "the restored window was not painted";
-    int x = 0, y = 0;
-    desk->position(window, &x, &y);
-    desk->move_pointer(x + 60, y + 18 + 81 + 24);
-    desk->button(1, true);
-    desk->button(1, false);
+    // A pick in the settings window: restored, and a click on a row of the replacement list.
+    unsigned long window = open_settings_window(*desk);
+    ASSERT_NE(window, 0u) << "the settings window did not show";
+    platform::gdi::write_png(desk->screenshot(window), dir + "/settings-window.png");
+    ASSERT_TRUE(click_replacement_row(*desk, window, kBomb, kBomb - 1))
+        << "the list does not show its selection (see settings-window.png)";
     std::string second = wait_for_our_theme(first);
     ASSERT_NE(second, first) << "the change of choice did not make a new theme";
     EXPECT_TRUE(wait_until([&] { return !fs::exists(folder); }, kPatience))
