@@ -18,19 +18,41 @@ packages=(
     dpkg-dev groff-base
     libxres-dev
     dconf-service dconf-cli gsettings-desktop-schemas dbus libglib2.0-bin sway grim python3
+    util-linux libwayland-dev plasma-wayland-protocols
+)
+# The real compositors of the Wayland tests (tests/wayland), with what they depend on only:
+# their recommended packages would bring a whole desktop (on a minimal Debian 12, about 1700
+# packages in all with them, about 1000 without).
+compositor_packages=(
+    gnome-shell adwaita-icon-theme libgl1-mesa-dri
+    kwin-wayland plasma-workspace libkf5config-bin breeze-cursor-theme
 )
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+updated=no
+# install_missing [apt-get options...] -- packages...
+install_missing() {
+    local options=()
+    while [ "$1" != "--" ]; do
+        options+=("$1")
+        shift
+    done
+    shift
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ "${#missing[@]}" -gt 0 ] || return 0
     echo "Installing: ${missing[*]}"
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
-fi
+    if [ "$updated" = no ]; then
+        "${sudo_cmd[@]}" apt-get update -qq
+        updated=yes
+    fi
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${options[@]}" "${missing[@]}"
+}
+install_missing -- "${packages[@]}"
+install_missing --no-install-recommends -- "${compositor_packages[@]}"
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)"
