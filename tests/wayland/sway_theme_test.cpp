@@ -76,6 +76,9 @@ protected:
         XvfbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // Debian's umask for a user's session: what Tavirune writes as root in the user's home
+        // (the theme, the include file) is then readable by sway, as the user.
+        m_umask = umask(022);
 
         // Everything the user's processes read is in a folder they can reach, whatever the
         // checkout's folder allows.
@@ -131,6 +134,8 @@ protected:
         pointer.reset();
         sway.reset();
         scratch.reset();
+        if (m_umask)
+            umask(*m_umask);
         XvfbTest::TearDown();
     }
 
@@ -196,6 +201,9 @@ protected:
     std::string home, run, include, user_include, swaysock, wayland;
     std::unique_ptr<ChildProcess> sway;
     std::unique_ptr<ChildProcess> pointer;
+
+private:
+    std::optional<mode_t> m_umask;
 };
 
 // Whether the frame's opaque pixels are on screen with its hot spot at the pointer, give or
