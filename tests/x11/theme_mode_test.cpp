@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -373,6 +374,33 @@ TEST(ToolLimit, AToolAndWhatItStartedEndAtTheLimit) {
     EXPECT_TRUE(result.ok());
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.output, "done\n");
+}
+
+volatile sig_atomic_t g_signalled = 0;
+
+TEST(ToolLimit, ASignalEndsARunningToolAtOnce) {
+    g_signalled = 0;
+    platform::posix::end_tools_on(&g_signalled);
+    struct sigaction action {
+    }, old{};
+    action.sa_handler = [](int) { g_signalled = 1; };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &action, &old);
+    itimerval timer{};
+    timer.it_value.tv_usec = 200 * 1000;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    auto start = std::chrono::steady_clock::now();
+    platform::posix::ToolResult result = platform::posix::run_tool({"sleep", "20"}, 10000);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(result.ok());
+    EXPECT_LT(took, std::chrono::seconds(3));
+    // While the signal is not taken, no tool starts.
+    EXPECT_FALSE(platform::posix::run_tool({"true"}).ran);
+    g_signalled = 0;
+    EXPECT_TRUE(platform::posix::run_tool({"true"}).ok());
+    platform::posix::end_tools_on(nullptr);
+    sigaction(SIGALRM, &old, nullptr);
 }
 
 }  // namespace
