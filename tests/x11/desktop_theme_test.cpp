@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -436,6 +437,112 @@ TEST_F(GnomeThemeTest, AKilledRunIsPutBackByTheNextStart) {
     EXPECT_EQ(dconf_read(), "'DMZ-White'\n");
     EXPECT_TRUE(our_folders().empty());
     EXPECT_FALSE(fs::exists(record()));
+}
+
+// The daemon of the test's session bus, by the bus's own answer.
+pid_t bus_daemon() {
+    platform::posix::ToolResult reply = platform::posix::run_tool(
+        {"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+         "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.freedesktop.DBus"});
+    size_t at = reply.output.find("uint32 ");
+    return reply.ok() && at != std::string::npos ? std::atoi(reply.output.c_str() + at + 7) : -1;
+}
+
+TEST_F(GnomeThemeTest, AThemeTheUserChoseMeanwhileStays) {
+    gsettings_set("DMZ-Black");
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    auto program = start();
+    ASSERT_FALSE(wait_for_our_theme().empty()) << program->log();
+    gsettings_set("DMZ-White");
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(dconf_read(), "'DMZ-White'\n");
+    EXPECT_TRUE(our_folders().empty());
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+// The session bus stops answering while Tavirune runs: gsettings and dconf hang. SIGTERM still
+// ends it in time; the setting, which still names our theme, is kept in the record; once the
+// bus is back, `tavirune --restore` puts it back.
+TEST_F(GnomeThemeTest, AHungSettingsStoreKeepsTheRecordForRestore) {
+    gsettings_set("DMZ-Black");
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    auto program = start();
+    std::string ours = wait_for_our_theme();
+    ASSERT_FALSE(ours.empty()) << program->log();
+    pid_t daemon = bus_daemon();
+    ASSERT_GT(daemon, 0);
+    ASSERT_EQ(kill(daemon, SIGSTOP), 0);
+    auto asked = std::chrono::steady_clock::now();
+    program->signal(SIGTERM);
+    std::optional<int> code = program->wait_exit(std::chrono::seconds(15));
+    auto took = std::chrono::steady_clock::now() - asked;
+    kill(daemon, SIGCONT);
+    ASSERT_EQ(code, std::optional<int>(5)) << program->log();
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_NE(program->log().find("keeps it"), std::string::npos) << program->log();
+    ASSERT_TRUE(fs::exists(record()));
+    EXPECT_EQ(dconf_read(), "'" + ours + "'\n");
+    EXPECT_TRUE(fs::exists(icons + "/" + ours)) << "the theme the setting names went";
+
+    Program restore(config, dir + "/restore.log", false, {"--restore"});
+    ASSERT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
+    EXPECT_EQ(dconf_read(), "'DMZ-Black'\n");
+    EXPECT_TRUE(our_folders().empty());
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+TEST_F(GnomeThemeTest, RestoreAfterAKillPutsTheUnsetSettingBackWithoutADisplay) {
+    ASSERT_EQ(dconf_read(), "");
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    auto killed = start("killed");
+    ASSERT_FALSE(wait_for_our_theme().empty()) << killed->log();
+    killed->signal(SIGKILL);
+    killed->wait_exit(kPatience);
+    Program restore(config, dir + "/restore.log", false, {"--restore"});
+    ASSERT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
+    EXPECT_EQ(dconf_read(), "");
+    EXPECT_TRUE(our_folders().empty());
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+TEST_F(GnomeThemeTest, ARecordThatCannotBeReadWholeIsLeftAloneAndSoIsTheSetting) {
+    gsettings_set("DMZ-White");
+    const std::string cut = "tavirune cursor theme record 2\npid 1\ndesktop gnome\nset 444d";
+    std::ofstream(record()) << cut;
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    auto program = start();
+    ASSERT_TRUE(
+        wait_until([&] { return program->log().find("cannot be read whole") != std::string::npos; },
+                   kPatience))
+        << program->log();
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(dconf_read(), "'DMZ-White'\n");
+    EXPECT_EQ(read_text(record()), cut);
+    EXPECT_TRUE(our_folders().empty());
+}
+
+TEST_F(GnomeThemeTest, ASettingThatCannotBeReadIsLeftAsItIs) {
+    // gsettings is there, dconf is not: the user's own value cannot be told from the default.
+    std::string bin = dir + "/bin";
+    fs::create_directories(bin);
+    fs::create_symlink("/usr/bin/gsettings", bin + "/gsettings");
+    gsettings_set("DMZ-White");
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    std::string path = std::getenv("PATH");
+    setenv("PATH", bin.c_str(), 1);
+    auto program = start();
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(wait_until(
+        [&] { return program->log().find("cannot read the gnome") != std::string::npos; },
+        kPatience))
+        << program->log();
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(dconf_read(), "'DMZ-White'\n");
+    EXPECT_FALSE(fs::exists(record()));
+    EXPECT_TRUE(our_folders().empty());
 }
 
 // --- A desktop Tavirune does not know ----------------------------------------------------
