@@ -86,6 +86,12 @@ std::optional<CursorImage> first_picture(const std::string& file) {
     return picture_of(images->images[0]);
 }
 
+// Frame 0 of the row, as a theme file shows it.
+bool file_shows_row(const std::string& file, int row) {
+    std::optional<CursorImage> picture = first_picture(file);
+    return picture && shows(*picture, frames_of(row)[0]);
+}
+
 std::string read_text(const std::string& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -173,6 +179,30 @@ TEST_F(ThemeExportTest, EveryNameReadsBackWithItsFramesDelaysAndHotSpots) {
     EXPECT_EQ(bomb->images[15]->yhot, 20u);
     EXPECT_EQ(bomb->images[16]->xhot, 14u);
     EXPECT_EQ(bomb->images[16]->yhot, 14u);
+}
+
+TEST_F(ThemeExportTest, ASecondExportLeavesNothingOfTheFirst) {
+    std::string theme = dir + "/icons/Exported";
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, kTetris, 0, 0, 0, 0, 0});
+    ASSERT_EQ(export_to(theme), std::optional<int>(0)) << program->log();
+    std::ofstream(theme + "/cursors/stray") << "left by hand";
+    tavirune::test::WriteSettings(config + "/tavirune", {0, 0, 0, 0, 0, 0, kBomb});
+    ASSERT_EQ(export_to(theme), std::optional<int>(0)) << program->log();
+    for (const auto& entry : fs::directory_iterator(theme + "/cursors")) {
+        std::string name = entry.path().filename().string();
+        int index = platform::theme::std_index_for_name(name);
+        SCOPED_TRACE(name);
+        if (index == 6) {
+            EXPECT_TRUE(file_shows_row(entry.path().string(), kBomb));
+        } else {
+            // Everything else is the inherited theme's, linked in.
+            EXPECT_TRUE(fs::is_symlink(entry.path()));
+            EXPECT_EQ(fs::read_symlink(entry.path()).string().rfind(dir + "/icons/tavitest/", 0),
+                      0u);
+        }
+    }
+    EXPECT_NE(program->output().find("removed " + theme + "/cursors/stray"), std::string::npos)
+        << program->output();
 }
 
 TEST_F(ThemeExportTest, AFolderThatCannotBeWrittenIsRefusedWithExitCode1) {
@@ -313,12 +343,6 @@ private:
     pid_t m_session = -1;
     int m_session_input = -1;
 };
-
-// Frame 0 of the row, as a theme file shows it.
-bool file_shows_row(const std::string& file, int row) {
-    std::optional<CursorImage> picture = first_picture(file);
-    return picture && shows(*picture, frames_of(row)[0]);
-}
 
 TEST_F(GnomeThemeTest, ASetThemeComesBackAfterTermAndAChangeOfChoiceIsANewTheme) {
     gsettings_set("DMZ-Black");
