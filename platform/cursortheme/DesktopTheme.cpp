@@ -37,9 +37,13 @@ void remove_folder(const std::string& folder) {
     if (!path.is_absolute() || !is_our_theme(path.filename().string()) ||
         !fs::exists(fs::symlink_status(path, ec)))
         return;
+    // A theme whose writing failed before its index.theme was made is ours all the same.
     posix::FileText index = posix::read_regular_file((path / "index.theme").string());
-    if (fs::is_symlink(fs::symlink_status(path, ec)) || index.status != posix::FileText::kRead ||
-        index.text.find("\nComment=" + std::string(kThemeComment) + "\n") == std::string::npos) {
+    bool ours =
+        index.status == posix::FileText::kMissing ||
+        (index.status == posix::FileText::kRead &&
+         index.text.find("\nComment=" + std::string(kThemeComment) + "\n") != std::string::npos);
+    if (fs::is_symlink(fs::symlink_status(path, ec)) || !ours) {
         std::fprintf(stderr, "tavirune: %s is not a theme of Tavirune's; left as it is\n",
                      folder.c_str());
         return;
@@ -196,10 +200,8 @@ std::string DesktopTheme::inherited_theme() const {
     std::string theme;
     if (m_record.before.state == ThemeSetting::kSet)
         theme = m_record.before.theme;
-    else if (m_desktop != nullptr && std::strncmp(m_desktop->name, "gnome", 5) == 0)
-        theme = "Adwaita";
-    else if (m_desktop != nullptr && std::strcmp(m_desktop->name, "kde") == 0)
-        theme = "breeze_cursors";
+    else if (m_desktop != nullptr)
+        theme = m_desktop->default_theme(context(false));
     if (theme.empty())
         theme = environment_theme();
     // Never one of ours, which goes away with us.

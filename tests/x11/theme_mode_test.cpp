@@ -65,6 +65,7 @@ const DesktopRow kTestDesktop = {
         g_store.setting = before;
         return true;
     },
+    [](const DesktopContext&) { return std::string("TestDefault"); },
     true,
 };
 
@@ -184,6 +185,10 @@ TEST_F(ThemeModeTest, ASettingThatNamesOneOfOursIsNeverTheUsers) {
     ASSERT_TRUE(record());
     EXPECT_EQ(record()->before.state, ThemeSetting::kUnset);
     pick(*theme, kBomb, 1000);
+    // It inherits what the desktop shows unset, never a theme of ours.
+    EXPECT_NE(
+        read_text(icons / g_store.setting.theme / "index.theme").find("Inherits=TestDefault\n"),
+        std::string::npos);
     EXPECT_TRUE(theme->end());
     EXPECT_EQ(g_store.setting.state, ThemeSetting::kUnset);
 }
