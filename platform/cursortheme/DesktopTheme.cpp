@@ -54,10 +54,8 @@ void remove_folder(const std::string& folder) {
                      ec.message().c_str());
 }
 
-const char* describe(const ThemeSetting& setting) {
-    static std::string text;
-    text = setting.state == ThemeSetting::kSet ? "\"" + setting.theme + "\"" : "unset";
-    return text.c_str();
+std::string describe(const ThemeSetting& setting) {
+    return setting.state == ThemeSetting::kSet ? "\"" + setting.theme + "\"" : "unset";
 }
 
 // Whether the process that wrote a record still runs as Tavirune.
@@ -67,8 +65,10 @@ bool record_owner_runs(long pid) {
     char exe[4096] = {};
     std::string link = "/proc/" + std::to_string(pid) + "/exe";
     ssize_t length = readlink(link.c_str(), exe, sizeof exe - 1);
+    // A copy of ours runs as this user, whose processes can be looked at: one that cannot is
+    // someone else's that took the number over.
     if (length <= 0)
-        return true;  // someone else's process that cannot be looked at: leave it be
+        return false;
     std::string name = fs::path(std::string(exe, static_cast<size_t>(length))).filename();
     return name.rfind("tavirune", 0) == 0;
 }
@@ -83,7 +83,7 @@ bool put_back(const DesktopRow& desktop, const DesktopContext& context,
             std::fprintf(stderr,
                          "tavirune: the cursor theme was changed to %s while Tavirune ran; it "
                          "stays\n",
-                         describe(now));
+                         describe(now).c_str());
         return true;
     }
     if (!desktop.put_back(context, before))
@@ -95,7 +95,7 @@ bool put_back(const DesktopRow& desktop, const DesktopContext& context,
     if (after.state == before.state && after.value == before.value)
         return true;
     std::fprintf(stderr, "tavirune: the %s cursor theme setting is %s after putting it back\n",
-                 desktop.name, after.readable() ? describe(after) : "not readable");
+                 desktop.name, after.readable() ? describe(after).c_str() : "not readable");
     return false;
 }
 
@@ -103,7 +103,7 @@ void say_kept(const std::string& settings_dir, const ThemeSetting& before) {
     std::fprintf(stderr,
                  "tavirune: could not put the cursor theme setting back to %s; %s keeps it, and "
                  "the next start or `tavirune --restore` tries again\n",
-                 describe(before), record_path(settings_dir).c_str());
+                 describe(before).c_str(), record_path(settings_dir).c_str());
 }
 
 }  // namespace
