@@ -18,6 +18,7 @@
 
 #include "engine/catalogue.h"
 #include "platform/user/Cursors.h"
+#include "platform/theme/CursorInk.h"
 #include "platform/theme/CursorNames.h"
 #include "platform/cursortheme/DesktopTheme.h"
 #include "platform/posix/Process.h"
@@ -64,14 +65,20 @@ CursorImage picture_of(const XcursorImage* image) {
     return picture;
 }
 
-// The 64-pixel picture is the 32-pixel one with every pixel doubled, hot spot included.
-bool doubles(const XcursorImage* big, const XcursorImage* small) {
+// The 64-pixel picture is the 32-pixel one with every pixel doubled, hot spot included; an
+// inverted pixel of the frame is the checker drawn at 64 pixels.
+bool doubles(const XcursorImage* big, const XcursorImage* small, const Frame& frame) {
     if (big->width != 64 || big->height != 64 || big->xhot != 2 * small->xhot ||
         big->yhot != 2 * small->yhot)
         return false;
     for (unsigned y = 0; y < 64; ++y) {
         for (unsigned x = 0; x < 64; ++x) {
-            if (big->pixels[y * 64 + x] != small->pixels[(y / 2) * 32 + x / 2])
+            bool inverted = frame.and_bit(static_cast<int>(x / 2), static_cast<int>(y / 2)) &&
+                            frame.xor_bit(static_cast<int>(x / 2), static_cast<int>(y / 2));
+            uint32_t expected = inverted ? platform::theme::ink(true, true, static_cast<int>(x),
+                                                                static_cast<int>(y))
+                                         : small->pixels[(y / 2) * 32 + x / 2];
+            if (big->pixels[y * 64 + x] != expected)
                 return false;
         }
     }
@@ -166,7 +173,7 @@ TEST_F(ThemeExportTest, EveryNameReadsBackWithItsFramesDelaysAndHotSpots) {
                 EXPECT_TRUE(shows(picture_of(image), frames[k])) << "frame " << k;
                 EXPECT_EQ(image->delay,
                           static_cast<XcursorUInt>(AnimTable[row].nTicksPerFrame * 50));
-                EXPECT_TRUE(doubles(big->images[k], image)) << "frame " << k;
+                EXPECT_TRUE(doubles(big->images[k], image, frames[k])) << "frame " << k;
                 EXPECT_EQ(big->images[k]->delay, image->delay);
             }
         }
