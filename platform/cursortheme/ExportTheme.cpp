@@ -52,7 +52,12 @@ int export_theme(const std::string& dir) {
         return 1;
     }
     std::optional<std::string> settings = posix::windows_directory();
-    ThemeChoices choices = settings ? theme::read_saved_choices(*settings) : ThemeChoices{};
+    std::string unread;
+    ThemeChoices choices =
+        settings ? theme::read_saved_choices(*settings, &unread) : ThemeChoices{};
+    if (!unread.empty())
+        std::fprintf(stderr, "tavirune: %s; the theme keeps every cursor at \"(default)\"\n",
+                     unread.c_str());
     std::string inherits = environment_theme();
     ThemeWritten written;
     std::string error;
