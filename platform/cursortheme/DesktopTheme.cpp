@@ -337,10 +337,18 @@ void DesktopTheme::flush(uint64_t now_ms) {
     }
 
     DesktopContext ctx = context(false);
+    // From the first try on, the setting may name a theme of ours: the end puts it back.
+    m_selected = true;
     bool selected = m_desktop->set(ctx, name);
+    // What the setting names now. A setting that cannot be read at this moment (a signal came
+    // and the tool was ended) is taken at the tool's word; a theme it may name is kept.
     ThemeSetting now = m_desktop->reads_back ? m_desktop->read(ctx) : ThemeSetting::unreadable();
     bool names_new =
-        m_desktop->reads_back ? now.state == ThemeSetting::kSet && now.theme == name : selected;
+        now.readable() ? now.state == ThemeSetting::kSet && now.theme == name : selected;
+    if (!names_new && !now.readable()) {
+        m_failed = m_choices;
+        return;
+    }
     if (!names_new) {
         // The desktop still names the previous theme (or its own): that one stays, and this
         // one, which nothing names, goes. The next change of choice tries again.
@@ -353,7 +361,6 @@ void DesktopTheme::flush(uint64_t now_ms) {
         save_record();
         return;
     }
-    m_selected = true;
     if (!m_folder.empty())
         m_removals.push_back({m_folder, now_ms + kGraceMs});
     m_folder = folder;

@@ -39,6 +39,7 @@ struct Store {
     bool read_fails = false;
     bool set_fails = false;
     bool put_back_fails = false;
+    bool unreadable_after_set = false;  // as when a signal ends the read that follows
     int sets = 0;
 };
 Store g_store;
@@ -57,6 +58,7 @@ const DesktopRow kTestDesktop = {
         if (g_store.set_fails)
             return false;
         g_store.setting = ThemeSetting::set_to(theme);
+        g_store.read_fails = g_store.unreadable_after_set;
         return true;
     },
     [](const DesktopContext&, const ThemeSetting& before) {
@@ -226,6 +228,19 @@ TEST_F(ThemeModeTest, AFailedSelectKeepsThePreviousTheme) {
     EXPECT_TRUE(theme->end());
 }
 
+TEST_F(ThemeModeTest, ASelectThatCannotBeCheckedKeepsItsThemeAndIsPutBack) {
+    g_store.setting = ThemeSetting::set_to("DMZ-White");
+    auto theme = begun();
+    g_store.unreadable_after_set = true;
+    pick(*theme, kBomb, 1000);
+    std::string named = g_store.setting.theme;
+    EXPECT_EQ(folders(), std::vector<std::string>{named});
+    g_store.read_fails = false;
+    EXPECT_TRUE(theme->end());
+    EXPECT_EQ(g_store.setting.value, "DMZ-White");
+    EXPECT_TRUE(folders().empty());
+}
+
 TEST_F(ThemeModeTest, AThemeThatCannotBeWrittenIsTriedAgainOnlyAtTheNextChange) {
     // A file where the icons folder would be: nothing can be made under it.
     fs::remove_all(icons);
@@ -319,8 +334,9 @@ TEST(ThemeFolderChoice, TheOneUserFolderEveryLoaderSearchesUnlessThePathLeavesIt
             platform::cursortheme::user_theme_folder(c.path, h);
         EXPECT_EQ(folder.path, c.folder) << c.path;
         EXPECT_EQ(!folder.warning.empty(), c.warns) << c.path;
-        if (c.warns)
+        if (c.warns) {
             EXPECT_NE(folder.warning.find("XCURSOR_PATH=~/.icons:"), std::string::npos);
+        }
     }
     EXPECT_TRUE(platform::cursortheme::user_theme_folder("~/.icons", "").path.empty());
     fs::remove_all(home);
