@@ -6,7 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+/* The most links the kernel follows on the way to a file; one more and an open fails. */
+#define MAX_LINK_HOPS 40
+/* The largest old file that a write in place can put back when the write fails. */
+#define CB_INPLACE_MAX 65536
 
 static void SayNotRegular(mode_t mode, LPSTR pszProblem) {
     const char* pszWhat = S_ISFIFO(mode)                   ? "a FIFO"
@@ -25,9 +31,10 @@ static void SayFailed(LPCSTR pszWhat, int nError, LPSTR pszProblem) {
 }
 
 /* The path that the links at pszPath lead to, followed one link at a time, so that a link to
-   a file not made yet still leads to where that file will be. A loop, or a path too long, is
-   left to the open that follows, which then fails. */
-static void ResolveLinks(LPCSTR pszPath, LPSTR pszTarget) {
+   a file not made yet still leads to where that file will be. A chain longer than the kernel
+   follows is refused as an open would refuse it (ELOOP): cut short, its last link would be
+   replaced by a file. FALSE, with pszProblem saying why, when the links cannot be followed. */
+static BOOL ResolveLinks(LPCSTR pszPath, LPSTR pszTarget, LPSTR pszProblem) {
     char szLink[CB_SAFEPATH];
     struct stat st;
     ssize_t cch;
@@ -35,21 +42,29 @@ static void ResolveLinks(LPCSTR pszPath, LPSTR pszTarget) {
     int nHops;
 
     snprintf(pszTarget, CB_SAFEPATH, "%s", pszPath);
-    for (nHops = 0; nHops < 40; nHops++) {
+    for (nHops = 0;; nHops++) {
         if (lstat(pszTarget, &st) != 0 || !S_ISLNK(st.st_mode))
-            return;
+            return TRUE;
+        if (nHops == MAX_LINK_HOPS) {
+            snprintf(pszProblem, CB_FILEPROBLEM, "leads through more than %d symbolic links",
+                     MAX_LINK_HOPS);
+            return FALSE;
+        }
         cch = readlink(pszTarget, szLink, sizeof(szLink) - 1);
-        if (cch <= 0)
-            return;
+        if (cch <= 0) {
+            SayFailed("cannot be written", cch < 0 ? errno : ENOENT, pszProblem);
+            return FALSE;
+        }
         szLink[cch] = '\0';
         pszSlash = strrchr(pszTarget, '/');
         if (szLink[0] == '/' || pszSlash == NULL) {
             snprintf(pszTarget, CB_SAFEPATH, "%s", szLink);
         } else {
-            pszSlash[1] = '\0';
-            if (strlen(pszTarget) + strlen(szLink) + 1 > CB_SAFEPATH)
-                return;
-            strcat(pszTarget, szLink);
+            if ((size_t)(pszSlash + 1 - pszTarget) + strlen(szLink) + 1 > CB_SAFEPATH) {
+                SayFailed("cannot be written", ENAMETOOLONG, pszProblem);
+                return FALSE;
+            }
+            strcpy(pszSlash + 1, szLink);
         }
     }
 }
@@ -133,7 +148,11 @@ FILE* BeginReplacement(REPLACEMENT* pRepl, LPCSTR pszPath, LPSTR pszProblem) {
     pszProblem[0] = '\0';
     pRepl->fp = NULL;
     pRepl->szTemp[0] = '\0';
-    ResolveLinks(pszPath, pRepl->szTarget);
+    pRepl->fdInPlace = -1;
+    pRepl->pbInPlace = NULL;
+    pRepl->cbInPlace = 0;
+    if (!ResolveLinks(pszPath, pRepl->szTarget, pszProblem))
+        return NULL;
 
     fExists = stat(pRepl->szTarget, &stOld) == 0;
     if (!fExists && errno != ENOENT) {
@@ -147,7 +166,9 @@ FILE* BeginReplacement(REPLACEMENT* pRepl, LPCSTR pszPath, LPSTR pszProblem) {
     /* A file that cannot be written (read-only, immutable) keeps its contents: the rename
        would replace it regardless. */
     if (fExists) {
-        fdTarget = open(pRepl->szTarget, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fdTarget = open(pRepl->szTarget, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fdTarget < 0 && errno == EACCES)
+            fdTarget = open(pRepl->szTarget, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fdTarget < 0) {
             SayFailed("cannot be written", errno, pszProblem);
             return NULL;
@@ -157,17 +178,30 @@ FILE* BeginReplacement(REPLACEMENT* pRepl, LPCSTR pszPath, LPSTR pszProblem) {
     snprintf(pRepl->szTemp, sizeof(pRepl->szTemp), "%s%s", pRepl->szTarget, SAFEFILE_TEMP_SUFFIX);
     fd = CreateTemporary(pRepl->szTemp);
     if (fd < 0) {
+        pRepl->szTemp[0] = '\0';
         if (fdTarget < 0) {
             SayFailed("cannot be created", errno, pszProblem);
-            pRepl->szTemp[0] = '\0';
             return NULL;
         }
         /* No room for a new file beside it (a read-only directory), but the file itself can be
-           written: in place. */
-        pRepl->szTemp[0] = '\0';
-        fd = fdTarget;
-        fdTarget = -1;
-    } else if (fExists) {
+           written: in place. The new contents gather in memory and reach the file only whole,
+           in FinishReplacement, so that a write that fails on the way leaves it untouched; the
+           old contents are read first, to be put back should that write fail. */
+        if ((fcntl(fdTarget, F_GETFL) & O_ACCMODE) != O_RDWR) {
+            SayFailed("cannot be written in place", EACCES, pszProblem);
+            close(fdTarget);
+            return NULL;
+        }
+        pRepl->fdInPlace = fdTarget;
+        pRepl->fp = open_memstream(&pRepl->pbInPlace, &pRepl->cbInPlace);
+        if (pRepl->fp == NULL) {
+            SayFailed("cannot be written", errno, pszProblem);
+            close(fdTarget);
+            pRepl->fdInPlace = -1;
+        }
+        return pRepl->fp;
+    }
+    if (fExists) {
         fchmod(fd, stOld.st_mode & 07777);
         /* Only root can give the file back to its owner; anyone else's file is theirs. */
         if (fchown(fd, stOld.st_uid, stOld.st_gid) != 0)
@@ -175,23 +209,94 @@ FILE* BeginReplacement(REPLACEMENT* pRepl, LPCSTR pszPath, LPSTR pszProblem) {
     }
     if (fdTarget >= 0)
         close(fdTarget);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     pRepl->fp = fdopen(fd, "wb");
     if (pRepl->fp == NULL) {
         SayFailed("cannot be written", errno, pszProblem);
         close(fd);
-        if (pRepl->szTemp[0] != '\0')
-            unlink(pRepl->szTemp);
+        unlink(pRepl->szTemp);
     }
     return pRepl->fp;
+}
+
+/* Reads exactly cb bytes at the start of the file; FALSE with errno set otherwise. */
+static BOOL ReadAt(int fd, BYTE* pb, size_t cb) {
+    size_t cbDone = 0;
+    ssize_t cch;
+
+    while (cbDone < cb) {
+        cch = pread(fd, pb + cbDone, cb - cbDone, (off_t)cbDone);
+        if (cch < 0 && errno == EINTR)
+            continue;
+        if (cch <= 0) {
+            if (cch == 0)
+                errno = EIO;
+            return FALSE;
+        }
+        cbDone += (size_t)cch;
+    }
+    return TRUE;
+}
+
+/* Writes all cb bytes at the start of the file; FALSE with errno set otherwise. */
+static BOOL WriteAt(int fd, const BYTE* pb, size_t cb) {
+    size_t cbDone = 0;
+    ssize_t cch;
+
+    while (cbDone < cb) {
+        cch = pwrite(fd, pb + cbDone, cb - cbDone, (off_t)cbDone);
+        if (cch < 0 && errno == EINTR)
+            continue;
+        if (cch <= 0) {
+            if (cch == 0)
+                errno = ENOSPC;
+            return FALSE;
+        }
+        cbDone += (size_t)cch;
+    }
+    return TRUE;
+}
+
+/* The new contents over the old ones in the file itself, cut to length and flushed to disk.
+   The old contents are read first: a write that fails part of the way (a full disk, a file
+   size limit) puts them back, so that the file holds either the new contents or the old.
+   FALSE with *pnError set when the new contents are not on disk. */
+static BOOL WriteInPlace(int fd, const BYTE* pbNew, size_t cbNew, int* pnError) {
+    struct stat st;
+    BYTE* pbOld;
+    size_t cbOld;
+    BOOL fOk;
+
+    if (fstat(fd, &st) != 0) {
+        *pnError = errno;
+        return FALSE;
+    }
+    if (st.st_size > CB_INPLACE_MAX) {
+        *pnError = EFBIG;
+        return FALSE;
+    }
+    cbOld = (size_t)st.st_size;
+    pbOld = (BYTE*)malloc(cbOld + 1);
+    if (pbOld == NULL || !ReadAt(fd, pbOld, cbOld)) {
+        *pnError = pbOld == NULL ? ENOMEM : errno;
+        free(pbOld);
+        return FALSE;
+    }
+    fOk = WriteAt(fd, pbNew, cbNew) && ftruncate(fd, (off_t)cbNew) == 0 && fsync(fd) == 0;
+    if (!fOk) {
+        *pnError = errno;
+        /* Overwriting blocks the file already has needs no new room on the disk. */
+        WriteAt(fd, pbOld, cbOld);
+        if (ftruncate(fd, (off_t)cbOld) == 0)
+            fsync(fd);
+    }
+    free(pbOld);
+    return fOk;
 }
 
 BOOL FinishReplacement(REPLACEMENT* pRepl, BOOL fWritten, LPSTR pszProblem) {
     FILE* fp = pRepl->fp;
     BOOL fOk;
-    off_t cbEnd;
     int nError = 0;
-    int fd;
 
     pszProblem[0] = '\0';
     pRepl->fp = NULL;
@@ -200,24 +305,28 @@ BOOL FinishReplacement(REPLACEMENT* pRepl, BOOL fWritten, LPSTR pszProblem) {
         return FALSE;
     }
     errno = 0;
-    fOk = fWritten && fflush(fp) == 0;
-    fd = fileno(fp);
-    /* In place, a longer old file is cut to the new length. */
-    if (fOk && pRepl->szTemp[0] == '\0') {
-        cbEnd = lseek(fd, 0, SEEK_CUR);
-        fOk = cbEnd >= 0 && ftruncate(fd, cbEnd) == 0;
+    if (pRepl->fdInPlace >= 0) {
+        /* Only a record that went whole into memory goes to the file. */
+        fOk = fclose(fp) == 0 && fWritten;
+        if (fOk)
+            fOk = WriteInPlace(pRepl->fdInPlace, (const BYTE*)pRepl->pbInPlace, pRepl->cbInPlace,
+                               &nError);
+        else
+            nError = errno;
+        close(pRepl->fdInPlace);
+        pRepl->fdInPlace = -1;
+        free(pRepl->pbInPlace);
+        pRepl->pbInPlace = NULL;
+        if (!fOk)
+            SayFailed("could not be written in place", nError, pszProblem);
+        return fOk;
     }
-    fOk = fOk && fsync(fd) == 0;
+    fOk = fWritten && fflush(fp) == 0 && fsync(fileno(fp)) == 0;
     if (!fOk)
         nError = errno;
     if (fclose(fp) != 0 && fOk) {
         fOk = FALSE;
         nError = errno;
-    }
-    if (pRepl->szTemp[0] == '\0') {
-        if (!fOk)
-            SayFailed("could not be written in place", nError, pszProblem);
-        return fOk;
     }
     if (fOk && rename(pRepl->szTemp, pRepl->szTarget) != 0) {
         fOk = FALSE;

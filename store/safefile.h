@@ -19,16 +19,21 @@
    when the path is there but cannot be read, and empty when there is no such file. */
 FILE* OpenRegularFile(LPCSTR pszPath, LPSTR pszProblem);
 
-/* New contents for a small file, through any links to their target (the links stay links):
-   normally a temporary file beside the target, flushed to disk, given the old file's
-   permission bits and renamed over it, the directory flushed after the rename; when no file
-   can be made beside the target (a read-only directory) but the target can be written, the
-   target itself, written in place with one write, cut to length and flushed to disk. A target
-   that is there but is no regular file, or cannot be written, is left alone. */
+/* New contents for a small file, through any links to their target (the links stay links; a
+   chain of more than 40, which the system would not follow, is refused): normally a temporary
+   file beside the target, flushed to disk, given the old file's permission bits and renamed
+   over it, the directory flushed after the rename; when no file can be made beside the target
+   (a read-only directory) but the target can be read and written, the target itself: the new
+   contents are gathered in memory and written over the old ones only once whole, the file cut
+   to length and flushed to disk, and the old contents put back should that write fail. A
+   target that is there but is no regular file, or cannot be written, is left alone. */
 typedef struct tagREPLACEMENT {
     FILE* fp;
     char szTarget[CB_SAFEPATH];
     char szTemp[CB_SAFEPATH + sizeof(SAFEFILE_TEMP_SUFFIX)]; /* empty when writing in place */
+    int fdInPlace;   /* the target when writing in place, -1 otherwise */
+    char* pbInPlace; /* the new contents gathered for it (fp writes here) */
+    size_t cbInPlace;
 } REPLACEMENT;
 
 /* The stream that takes the new contents, or NULL with pszProblem saying why. */

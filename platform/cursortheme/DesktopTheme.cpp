@@ -37,9 +37,13 @@ void remove_folder(const std::string& folder) {
     if (!path.is_absolute() || !is_our_theme(path.filename().string()) ||
         !fs::exists(fs::symlink_status(path, ec)))
         return;
+    // A theme whose writing failed before its index.theme was made is ours all the same.
     posix::FileText index = posix::read_regular_file((path / "index.theme").string());
-    if (fs::is_symlink(fs::symlink_status(path, ec)) || index.status != posix::FileText::kRead ||
-        index.text.find("\nComment=" + std::string(kThemeComment) + "\n") == std::string::npos) {
+    bool ours =
+        index.status == posix::FileText::kMissing ||
+        (index.status == posix::FileText::kRead &&
+         index.text.find("\nComment=" + std::string(kThemeComment) + "\n") != std::string::npos);
+    if (fs::is_symlink(fs::symlink_status(path, ec)) || !ours) {
         std::fprintf(stderr, "tavirune: %s is not a theme of Tavirune's; left as it is\n",
                      folder.c_str());
         return;
@@ -50,10 +54,8 @@ void remove_folder(const std::string& folder) {
                      ec.message().c_str());
 }
 
-const char* describe(const ThemeSetting& setting) {
-    static std::string text;
-    text = setting.state == ThemeSetting::kSet ? "\"" + setting.theme + "\"" : "unset";
-    return text.c_str();
+std::string describe(const ThemeSetting& setting) {
+    return setting.state == ThemeSetting::kSet ? "\"" + setting.theme + "\"" : "unset";
 }
 
 // Whether the process that wrote a record still runs as Tavirune.
@@ -63,8 +65,10 @@ bool record_owner_runs(long pid) {
     char exe[4096] = {};
     std::string link = "/proc/" + std::to_string(pid) + "/exe";
     ssize_t length = readlink(link.c_str(), exe, sizeof exe - 1);
+    // A copy of ours runs as this user, whose processes can be looked at: one that cannot is
+    // someone else's that took the number over.
     if (length <= 0)
-        return true;  // someone else's process that cannot be looked at: leave it be
+        return false;
     std::string name = fs::path(std::string(exe, static_cast<size_t>(length))).filename();
     return name.rfind("tavirune", 0) == 0;
 }
@@ -79,7 +83,7 @@ bool put_back(const DesktopRow& desktop, const DesktopContext& context,
             std::fprintf(stderr,
                          "tavirune: the cursor theme was changed to %s while Tavirune ran; it "
                          "stays\n",
-                         describe(now));
+                         describe(now).c_str());
         return true;
     }
     if (!desktop.put_back(context, before))
@@ -91,7 +95,7 @@ bool put_back(const DesktopRow& desktop, const DesktopContext& context,
     if (after.state == before.state && after.value == before.value)
         return true;
     std::fprintf(stderr, "tavirune: the %s cursor theme setting is %s after putting it back\n",
-                 desktop.name, after.readable() ? describe(after) : "not readable");
+                 desktop.name, after.readable() ? describe(after).c_str() : "not readable");
     return false;
 }
 
@@ -99,7 +103,7 @@ void say_kept(const std::string& settings_dir, const ThemeSetting& before) {
     std::fprintf(stderr,
                  "tavirune: could not put the cursor theme setting back to %s; %s keeps it, and "
                  "the next start or `tavirune --restore` tries again\n",
-                 describe(before), record_path(settings_dir).c_str());
+                 describe(before).c_str(), record_path(settings_dir).c_str());
 }
 
 }  // namespace
@@ -196,10 +200,8 @@ std::string DesktopTheme::inherited_theme() const {
     std::string theme;
     if (m_record.before.state == ThemeSetting::kSet)
         theme = m_record.before.theme;
-    else if (m_desktop != nullptr && std::strncmp(m_desktop->name, "gnome", 5) == 0)
-        theme = "Adwaita";
-    else if (m_desktop != nullptr && std::strcmp(m_desktop->name, "kde") == 0)
-        theme = "breeze_cursors";
+    else if (m_desktop != nullptr)
+        theme = m_desktop->default_theme(context(false));
     if (theme.empty())
         theme = environment_theme();
     // Never one of ours, which goes away with us.
@@ -335,10 +337,18 @@ void DesktopTheme::flush(uint64_t now_ms) {
     }
 
     DesktopContext ctx = context(false);
+    // From the first try on, the setting may name a theme of ours: the end puts it back.
+    m_selected = true;
     bool selected = m_desktop->set(ctx, name);
+    // What the setting names now. A setting that cannot be read at this moment (a signal came
+    // and the tool was ended) is taken at the tool's word; a theme it may name is kept.
     ThemeSetting now = m_desktop->reads_back ? m_desktop->read(ctx) : ThemeSetting::unreadable();
     bool names_new =
-        m_desktop->reads_back ? now.state == ThemeSetting::kSet && now.theme == name : selected;
+        now.readable() ? now.state == ThemeSetting::kSet && now.theme == name : selected;
+    if (!names_new && !now.readable()) {
+        m_failed = m_choices;
+        return;
+    }
     if (!names_new) {
         // The desktop still names the previous theme (or its own): that one stays, and this
         // one, which nothing names, goes. The next change of choice tries again.
@@ -351,7 +361,6 @@ void DesktopTheme::flush(uint64_t now_ms) {
         save_record();
         return;
     }
-    m_selected = true;
     if (!m_folder.empty())
         m_removals.push_back({m_folder, now_ms + kGraceMs});
     m_folder = folder;

@@ -58,7 +58,7 @@ public:
 
     // How long an earlier theme stays after the setting names the new one: programs load
     // their cursors when they first show them.
-    static constexpr uint64_t kGraceMs = 10000;
+    static constexpr uint64_t kGraceMs = 5000;
 
 private:
     struct FrameRef {

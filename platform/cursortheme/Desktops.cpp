@@ -105,6 +105,12 @@ bool put_back_gsettings(const DesktopContext& context, const GSettingsKey& key,
     return run(context, {"gsettings", "reset", key.schema, key.key}).ok();
 }
 
+// What the desktop shows unset: the schema's default, as gsettings gives it.
+std::string default_gsettings(const DesktopContext& context, const GSettingsKey& key) {
+    ToolResult get = run(context, {"gsettings", "get", key.schema, key.key});
+    return get.ok() ? variant_string(get.output) : "";
+}
+
 constexpr GSettingsKey kGnomeKey{"org.gnome.desktop.interface", "cursor-theme",
                                  "/org/gnome/desktop/interface/cursor-theme"};
 constexpr GSettingsKey kCinnamonKey{"org.cinnamon.desktop.interface", "cursor-theme",
@@ -260,6 +266,11 @@ bool put_back_hyprland(const DesktopContext& context, const ThemeSetting& before
                         before.state == ThemeSetting::kSet ? before.value : environment_theme());
 }
 
+// Where the desktop hands its programs the theme in their environment.
+std::string environment_default(const DesktopContext&) {
+    return environment_theme();
+}
+
 // --- The table -------------------------------------------------------------------------------
 
 constexpr const char* kGnomeNames[] = {"gnome",          "ubuntu",          "budgie",
@@ -280,7 +291,7 @@ const DesktopRow kDesktops[] = {
      [](const DesktopContext& c, const ThemeSetting& b) {
          return put_back_gsettings(c, kGnomeKey, b);
      },
-     true},
+     [](const DesktopContext& c) { return default_gsettings(c, kGnomeKey); }, true},
     {"cinnamon", kCinnamonNames, nullptr, "gsettings",
      [](const DesktopContext& c) { return read_gsettings(c, kCinnamonKey); },
      [](const DesktopContext& c, const std::string& t) {
@@ -289,22 +300,25 @@ const DesktopRow kDesktops[] = {
      [](const DesktopContext& c, const ThemeSetting& b) {
          return put_back_gsettings(c, kCinnamonKey, b);
      },
-     true},
+     [](const DesktopContext& c) { return default_gsettings(c, kCinnamonKey); }, true},
     {"mate", kMateNames, nullptr, "gsettings",
      [](const DesktopContext& c) { return read_gsettings(c, kMateKey); },
      [](const DesktopContext& c, const std::string& t) { return set_gsettings(c, kMateKey, t); },
      [](const DesktopContext& c, const ThemeSetting& b) {
          return put_back_gsettings(c, kMateKey, b);
      },
-     true},
-    {"kde", kKdeNames, nullptr, "plasma-apply-cursortheme", read_kde, set_kde, put_back_kde, true},
-    {"xfce", kXfceNames, nullptr, "xfconf-query", read_xfce, set_xfce, put_back_xfce, true},
-    {"sway", kSwayNames, "SWAYSOCK", "swaymsg", read_sway, set_sway, put_back_sway, true},
+     [](const DesktopContext& c) { return default_gsettings(c, kMateKey); }, true},
+    {"kde", kKdeNames, nullptr, "plasma-apply-cursortheme", read_kde, set_kde, put_back_kde,
+     [](const DesktopContext&) { return std::string("breeze_cursors"); }, true},
+    {"xfce", kXfceNames, nullptr, "xfconf-query", read_xfce, set_xfce, put_back_xfce,
+     environment_default, true},
+    {"sway", kSwayNames, "SWAYSOCK", "swaymsg", read_sway, set_sway, put_back_sway,
+     environment_default, true},
     // sway without Tavirune's include file; chosen by theme mode, never recognised by itself.
     {"sway-seat", kNoNames, nullptr, "swaymsg", read_sway_seat, set_sway_seat, put_back_sway_seat,
-     false},
+     environment_default, false},
     {"hyprland", kHyprlandNames, "HYPRLAND_INSTANCE_SIGNATURE", "hyprctl", read_hyprland,
-     set_hyprland, put_back_hyprland, false},
+     set_hyprland, put_back_hyprland, environment_default, false},
 };
 
 std::string lower(std::string text) {

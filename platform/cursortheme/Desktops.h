@@ -49,6 +49,8 @@ struct DesktopRow {
     bool (*set)(const DesktopContext&, const std::string& theme);
     // Puts a setting back: set to what it was, or back to unset (the desktop's default).
     bool (*put_back)(const DesktopContext&, const ThemeSetting& before);
+    // The theme the desktop shows while the setting is unset.
+    std::string (*default_theme)(const DesktopContext&);
     // Whether the setting can be read back after a set: a desktop whose theme is handed to it
     // by a run-time command alone cannot say what it shows.
     bool reads_back;

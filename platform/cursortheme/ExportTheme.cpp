@@ -1,9 +1,11 @@
 // `tavirune --export-theme DIR`: the saved choices as a cursor theme of their own.
 #include "platform/cursortheme/ExportTheme.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/cursortheme/ThemeImages.h"
 #include "platform/cursortheme/ThemeWriter.h"
 #include "platform/posix/WindowsDirectory.h"
 #include "platform/theme/CursorNames.h"
@@ -14,6 +16,23 @@ namespace platform::cursortheme {
 namespace fs = std::filesystem;
 using theme::cursor_names;
 using theme::ThemeChoices;
+
+namespace {
+
+// The sizes of the theme's images, smallest first: "24, 32, 48, 64 and 96".
+std::string sizes_text() {
+    std::vector<int> sizes(kThemeSizes.begin(), kThemeSizes.end());
+    std::sort(sizes.begin(), sizes.end());
+    std::string text;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == sizes.size() ? " and " : ", ";
+        text += std::to_string(sizes[i]);
+    }
+    return text;
+}
+
+}  // namespace
 
 int export_theme(const std::string& dir) {
     if (dir.empty()) {
@@ -33,7 +52,12 @@ int export_theme(const std::string& dir) {
         return 1;
     }
     std::optional<std::string> settings = posix::windows_directory();
-    ThemeChoices choices = settings ? theme::read_saved_choices(*settings) : ThemeChoices{};
+    std::string unread;
+    ThemeChoices choices =
+        settings ? theme::read_saved_choices(*settings, &unread) : ThemeChoices{};
+    if (!unread.empty())
+        std::fprintf(stderr, "tavirune: %s; the theme keeps every cursor at \"(default)\"\n",
+                     unread.c_str());
     std::string inherits = environment_theme();
     ThemeWritten written;
     std::string error;
@@ -53,8 +77,8 @@ int export_theme(const std::string& dir) {
         }
         theme::ThemeRow info = *theme::row(row);
         int frames = info.button_driven ? 1 : info.frames;
-        std::printf("  %s: \"%s\", %d frame%s of %u ms at 32 and 64 pixels\n", cursor,
-                    info.name.c_str(), frames, frames == 1 ? "" : "s", info.delay_ms);
+        std::printf("  %s: \"%s\", %d frame%s of %u ms at %s pixels\n", cursor, info.name.c_str(),
+                    frames, frames == 1 ? "" : "s", info.delay_ms, sizes_text().c_str());
     }
     for (const std::string& path : written.files)
         std::printf("wrote %s\n", path.c_str());

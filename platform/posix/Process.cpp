@@ -37,7 +37,17 @@ bool reap_until(pid_t pid, int64_t deadline, int* status) {
     }
 }
 
+const volatile sig_atomic_t* g_end_flag = nullptr;
+
+bool ending() {
+    return g_end_flag != nullptr && *g_end_flag != 0;
+}
+
 }  // namespace
+
+void end_tools_on(const volatile sig_atomic_t* flag) {
+    g_end_flag = flag;
+}
 
 bool tool_on_path(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -55,7 +65,7 @@ bool tool_on_path(const std::string& name) {
 
 ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms) {
     ToolResult result;
-    if (argv.empty())
+    if (argv.empty() || ending())
         return result;
     std::vector<char*> args;
     for (const std::string& arg : argv)
@@ -98,7 +108,7 @@ ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms) {
     bool open_pipe = true;
     while (open_pipe) {
         int64_t left = deadline - monotonic_ms();
-        if (left <= 0)
+        if (left <= 0 || ending())
             break;
         pollfd fd{out[0], POLLIN, 0};
         int ready = poll(&fd, 1, static_cast<int>(left));

@@ -1,6 +1,7 @@
 // Runs a desktop's own command-line tool: an argument vector, never a shell.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct ToolResult {
 // group behind, the whole group is killed, so a call never takes much longer than the limit.
 // Nothing from this process but the three standard streams reaches it.
 ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms = 5000);
+
+// While *flag is non-zero (a signal came that the program has not taken yet), no tool starts
+// and a running one is ended at once, so that the program can go on to end itself.
+void end_tools_on(const volatile sig_atomic_t* flag);
 
 // Whether a program of this name is on PATH.
 bool tool_on_path(const std::string& name);

@@ -2,10 +2,11 @@
 // cursor theme.
 #include "platform/theme/ThemeCatalogue.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "engine/catalogue.h"
+#include "platform/posix/AtomicFile.h"
 #include "platform/resource_table.h"
 #include "platform/user/Cursors.h"
 #include "store/settings.h"
@@ -57,11 +58,25 @@ std::optional<CursorPicture> frame_picture(int row, int frame) {
     return picture;
 }
 
-ThemeChoices read_saved_choices(const std::string& settings_dir) {
+ThemeChoices read_saved_choices(const std::string& settings_dir, std::string* problem) {
     ThemeChoices choices{};
-    std::ifstream file(std::filesystem::path(settings_dir) / SETTINGS_FILE_NAME, std::ios::binary);
+    if (problem != nullptr)
+        problem->clear();
+    // As the program reads it: only a regular file, and never waiting (a FIFO without a
+    // writer).
+    std::string path = (std::filesystem::path(settings_dir) / SETTINGS_FILE_NAME).string();
+    posix::FileText file = posix::read_regular_file(path);
+    if (file.status != posix::FileText::kRead) {
+        if (file.status == posix::FileText::kFailed && problem != nullptr) {
+            // The problem says what is there in place of a file ("is a FIFO, ..."), or why the
+            // file could not be read.
+            bool what_is_there = file.problem.rfind("is ", 0) == 0;
+            *problem = path + (what_is_there ? " " : " cannot be read: ") + file.problem;
+        }
+        return choices;
+    }
     uint8_t record[14] = {};
-    file.read(reinterpret_cast<char*>(record), sizeof record);
+    std::copy_n(file.text.begin(), std::min(file.text.size(), sizeof record), record);
     for (int i = 0; i < 7; ++i) {
         int index = record[2 * i] | (record[2 * i + 1] << 8);
         choices[static_cast<size_t>(i)] = index < NUM_ANIMS ? index : 0;

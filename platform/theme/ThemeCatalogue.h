@@ -28,7 +28,10 @@ std::optional<CursorPicture> frame_picture(int row, int frame);
 // The catalogue row chosen for each of the seven standard cursors; 0 is "(default)".
 using ThemeChoices = std::array<int, 7>;
 // The choices kept in the settings file in this folder: a row past the catalogue counts as
-// "(default)"; all "(default)" when the file is missing or short.
-ThemeChoices read_saved_choices(const std::string& settings_dir);
+// "(default)"; all "(default)" when the file is missing or short, and when it is no regular
+// file (a FIFO, a folder) or cannot be read, which problem then tells in a line that starts
+// with the file's path ("/home/u/.config/tavirune/TAVIRUNE.DAT is a FIFO, not a regular
+// file"); problem is empty otherwise.
+ThemeChoices read_saved_choices(const std::string& settings_dir, std::string* problem = nullptr);
 
 }  // namespace platform::theme

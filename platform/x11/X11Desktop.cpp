@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "platform/Input.h"
+#include "platform/posix/Process.h"
 #include "platform/posix/WindowsDirectory.h"
 #include "platform/cursortheme/DesktopTheme.h"
 #include "platform/x11/KeyMap.h"
@@ -55,6 +56,8 @@ bool install_signal_pipe() {
     action.sa_flags = SA_RESTART;
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
         sigaction(signal_number, &action, nullptr);
+    // A desktop tool that hangs does not hold up a signal's ending.
+    posix::end_tools_on(&g_signal_unread);
     return true;
 }
 

@@ -1,8 +1,10 @@
 // The tavirune executable: the program on the X11 desktop, and the few options of its command
 // line (see tavirune(1)). main() is the host's start-up; the program's own entry point is
 // WinMain (docs/ARCHITECTURE.md).
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/Platform.h"
 #include "platform/x11/CommandLine.h"
@@ -23,6 +25,9 @@ constexpr int kExitOtherCopyRuns = 4;
 // The desktop's cursor theme setting could not be put back; its record stays for the next
 // start and --restore.
 constexpr int kExitThemeSettingKept = 5;
+// What an option prints is its answer: output that could not be written (a full disk, a
+// closed standard output) fails the option, as a theme that --export-theme could not write.
+constexpr int kExitOutputNotWritten = 1;
 
 int print_help(const std::string&);
 int print_version(const std::string&);
@@ -112,6 +117,20 @@ int run_program() {
     return result == 0 && desktop->theme_setting_kept() ? kExitThemeSettingKept : result;
 }
 
+// The option's exit code, once everything it printed has reached the standard output.
+int with_output_written(int code) {
+    errno = 0;
+    bool flushed = std::fflush(stdout) == 0;
+    int error = errno;
+    if (flushed && !std::ferror(stdout))
+        return code;
+    if (flushed || error == 0)
+        std::fprintf(stderr, "tavirune: cannot write the output\n");
+    else
+        std::fprintf(stderr, "tavirune: cannot write the output: %s\n", std::strerror(error));
+    return code == 0 ? kExitOutputNotWritten : code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +141,6 @@ int main(int argc, char** argv) {
         return kExitNoDisplay;
     }
     if (choice.option != nullptr)
-        return choice.option->run(choice.argument);
+        return with_output_written(choice.option->run(choice.argument));
     return run_program();
 }

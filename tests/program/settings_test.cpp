@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +24,7 @@
 #include "tests/support/Program.h"
 #include "tests/support/ProgramFiles.h"
 #include "tests/support/Scenario.h"
+#include "tests/support/WriteProtection.h"
 
 namespace {
 
@@ -46,52 +47,29 @@ std::vector<std::string> Listing(const std::string& dir) {
     return names;
 }
 
-// Makes a file or directory impossible to write for this process: by its permission bits for
-// an ordinary user, by the immutable attribute for root, whom the bits do not stop.
-class WriteProtection {
-public:
-    explicit WriteProtection(std::string path) : m_path(std::move(path)) {
-        struct stat st;
-        if (stat(m_path.c_str(), &st) != 0)
-            return;
-        m_mode = st.st_mode & 07777;
-        if (geteuid() != 0) {
-            m_active = chmod(m_path.c_str(), m_mode & ~0222) == 0;
-            m_immutable = false;
-        } else {
-            m_active = set_immutable(true);
-        }
+// TAVIRUNE.DAT as the first of a chain of n symbolic links, each of the others in the folder
+// "chain" and naming the next, the last naming the file chain/file that holds the bytes.
+void MakeLinkChain(const std::string& dir, int n, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(dir + "/chain");
+    WriteBytes(dir + "/chain/file", bytes);
+    for (int i = 0; i < n; ++i) {
+        std::string link = i == 0 ? SettingsPath(dir) : dir + "/chain/" + std::to_string(i);
+        std::string next = i + 1 == n ? "file" : std::to_string(i + 1);
+        fs::create_symlink(i == 0 ? "chain/" + next : next, link);
     }
-    ~WriteProtection() {
-        if (!m_active)
-            return;
-        if (m_immutable)
-            set_immutable(false);
-        else
-            chmod(m_path.c_str(), m_mode);
-    }
-    bool active() const { return m_active; }
+}
 
-private:
-    bool set_immutable(bool on) {
-        int fd = open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        close(fd);
-        return ok;
+// Every link of the chain is still the link it was, and the file at its end holds the bytes.
+void ExpectLinkChain(const std::string& dir, int n, const std::vector<uint8_t>& bytes) {
+    for (int i = 0; i < n; ++i) {
+        std::string link = i == 0 ? SettingsPath(dir) : dir + "/chain/" + std::to_string(i);
+        std::string next = i + 1 == n ? "file" : std::to_string(i + 1);
+        ASSERT_TRUE(fs::is_symlink(link)) << link;
+        EXPECT_EQ(fs::read_symlink(link), i == 0 ? "chain/" + next : next);
     }
-
-    std::string m_path;
-    mode_t m_mode = 0;
-    bool m_active = false;
-    bool m_immutable = true;
-};
+    EXPECT_EQ(ReadBytes(dir + "/chain/file"), bytes);
+    EXPECT_EQ(Listing(dir + "/chain").size(), static_cast<size_t>(n));
+}
 
 }  // namespace
 
@@ -171,35 +149,64 @@ TEST(Settings, SaveCreatesAMissingFileAndClearsALeftoverTemporaryOne) {
 }
 
 // Some bytes, or none, reach the new file before the write fails: the old file stays whole and
-// the partial one is removed.
+// the partial one is removed. In a read-only directory the file is written in place, and a
+// write that fails there leaves the old bytes exactly as they were too.
 TEST(Settings, ASaveThatFailsMidwayLeavesTheOldFile) {
     struct Case {
         const char* what;
         SETTINGSWRITER writer;
-        bool old_file;
+        Words old;              // the file's words before the save; none: no file
+        bool read_only_dir;     // no file can be made beside it: the save writes in place
+        rlim_t size_limit = 0;  // the largest file the process may write; 0: no limit
     };
     static SETTINGSWRITER real_writer = lpfnWriteSettings;
+    const SETTINGSWRITER five_bytes = [](const void* p, size_t, size_t, FILE* fp) {
+        return real_writer(p, 1, 5, fp);
+    };
+    const SETTINGSWRITER nothing = [](const void*, size_t, size_t, FILE*) -> size_t { return 0; };
+    const Words old = {13, 0, 0, 2, 0, 0, 0};
     const Case cases[] = {
-        {"five bytes written, then the disk is full",
-         [](const void* p, size_t, size_t, FILE* fp) { return real_writer(p, 1, 5, fp); }, true},
-        {"nothing written", [](const void*, size_t, size_t, FILE*) -> size_t { return 0; }, true},
-        {"no file before",
-         [](const void* p, size_t, size_t, FILE* fp) { return real_writer(p, 1, 5, fp); }, false},
+        {"five bytes written, then the disk is full", five_bytes, old, false},
+        {"nothing written", nothing, old, false},
+        {"no file before", five_bytes, {}, false},
+        {"in place: five bytes written, then the disk is full", five_bytes, old, true},
+        {"in place: nothing written", nothing, old, true},
+        // A short file may not grow past 8 bytes: the write stops part of the way.
+        {"in place: the file may not grow to 14 bytes", real_writer, {13, 2}, true, 8},
+        {"a new file may not grow to 14 bytes", real_writer, {13, 2}, false, 8},
     };
     for (const Case& c : cases) {
+        std::string dir = TestDirectory("settings-failed-write");
+        const std::vector<uint8_t> old_bytes = SettingsBytes(c.old);
+        if (!c.old.empty())
+            WriteBytes(SettingsPath(dir), old_bytes);
+        std::optional<WriteProtection> protection;
+        if (c.read_only_dir) {
+            protection.emplace(dir);
+            if (!protection->active()) {
+                ADD_FAILURE() << c.what << ": the directory could not be made read-only";
+                continue;
+            }
+        }
         RunInChild([&] {
-            std::string dir = TestDirectory("settings-failed-write");
-            const std::vector<uint8_t> old = SettingsBytes({13, 0, 0, 2, 0, 0, 0});
-            if (c.old_file)
-                WriteBytes(SettingsPath(dir), old);
             Engine engine(dir);
             LoadSettings();
             AssignAnimation(1, 37);
+            struct rlimit unlimited {};
+            getrlimit(RLIMIT_FSIZE, &unlimited);
+            if (c.size_limit != 0) {
+                // Past the limit a write fails with EFBIG instead of ending the process.
+                signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limit = unlimited;
+                limit.rlim_cur = c.size_limit;
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            }
             lpfnWriteSettings = c.writer;
             SaveSettings();
             lpfnWriteSettings = real_writer;
-            if (c.old_file) {
-                EXPECT_EQ(ReadBytes(SettingsPath(dir)), old) << c.what;
+            setrlimit(RLIMIT_FSIZE, &unlimited);
+            if (!c.old.empty()) {
+                EXPECT_EQ(ReadBytes(SettingsPath(dir)), old_bytes) << c.what;
                 EXPECT_EQ(Listing(dir), std::vector<std::string>{SETTINGS_FILE_NAME}) << c.what;
             } else {
                 EXPECT_TRUE(Listing(dir).empty()) << c.what;
@@ -207,9 +214,10 @@ TEST(Settings, ASaveThatFailsMidwayLeavesTheOldFile) {
             EXPECT_TRUE(engine.sim.boxes().empty()) << c.what;
             // The next save that succeeds writes the choices in force.
             SaveSettings();
-            EXPECT_EQ(ReadBytes(SettingsPath(dir)),
-                      SettingsBytes({c.old_file ? 13 : 0, 37, 0, c.old_file ? 2 : 0, 0, 0, 0}))
-                << c.what;
+            Words expected = c.old;
+            expected.resize(7, 0);
+            expected[1] = 37;
+            EXPECT_EQ(ReadBytes(SettingsPath(dir)), SettingsBytes(expected)) << c.what;
         });
     }
 }
@@ -386,6 +394,22 @@ TEST(Settings, OddSetupsNeverHangAndNeverLoseWhatIsOnDisk) {
                        fs::perms(0640));
              EXPECT_EQ(Listing(dir + "/dotfiles/conf"), std::vector<std::string>{"tavirune.dat"});
          }},
+        // The system follows 40 links on the way to a file and no more: a save through a
+        // longer chain fails as the load does, and no link of it is replaced by a file.
+        {"TAVIRUNE.DAT leads through 40 links",
+         [&](const std::string& dir) { MakeLinkChain(dir, 40, SettingsBytes(stored)); }, false,
+         stored, "", "",
+         [&](const std::string& dir) { ExpectLinkChain(dir, 40, SettingsBytes(saved)); }},
+        {"TAVIRUNE.DAT leads through 41 links",
+         [&](const std::string& dir) { MakeLinkChain(dir, 41, SettingsBytes(stored)); }, false,
+         defaults, "cannot be read: Too many levels of symbolic links",
+         "leads through more than 40 symbolic links",
+         [&](const std::string& dir) { ExpectLinkChain(dir, 41, SettingsBytes(stored)); }},
+        {"TAVIRUNE.DAT leads through 80 links",
+         [&](const std::string& dir) { MakeLinkChain(dir, 80, SettingsBytes(stored)); }, false,
+         defaults, "cannot be read: Too many levels of symbolic links",
+         "leads through more than 40 symbolic links",
+         [&](const std::string& dir) { ExpectLinkChain(dir, 80, SettingsBytes(stored)); }},
         {"a read-only directory with a writable TAVIRUNE.DAT",
          // Longer than the record: in place, the file is cut to its 14 bytes.
          [&](const std::string& dir) {

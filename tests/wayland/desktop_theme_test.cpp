@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "engine/catalogue.h"
 #include "platform/gdi/Png.h"
 #include "platform/user/Cursors.h"
+#include "platform/theme/CursorInk.h"
 #include "platform/theme/CursorNames.h"
 #include "platform/cursortheme/DesktopTheme.h"
 #include "platform/posix/Process.h"
@@ -66,14 +68,20 @@ CursorImage picture_of(const XcursorImage* image) {
     return picture;
 }
 
-// The 64-pixel picture is the 32-pixel one with every pixel doubled, hot spot included.
-bool doubles(const XcursorImage* big, const XcursorImage* small) {
+// The 64-pixel picture is the 32-pixel one with every pixel doubled, hot spot included; an
+// inverted pixel of the frame is the checker drawn at 64 pixels.
+bool doubles(const XcursorImage* big, const XcursorImage* small, const Frame& frame) {
     if (big->width != 64 || big->height != 64 || big->xhot != 2 * small->xhot ||
         big->yhot != 2 * small->yhot)
         return false;
     for (unsigned y = 0; y < 64; ++y) {
         for (unsigned x = 0; x < 64; ++x) {
-            if (big->pixels[y * 64 + x] != small->pixels[(y / 2) * 32 + x / 2])
+            bool inverted = frame.and_bit(static_cast<int>(x / 2), static_cast<int>(y / 2)) &&
+                            frame.xor_bit(static_cast<int>(x / 2), static_cast<int>(y / 2));
+            uint32_t expected = inverted ? platform::theme::ink(true, true, static_cast<int>(x),
+                                                                static_cast<int>(y))
+                                         : small->pixels[(y / 2) * 32 + x / 2];
+            if (big->pixels[y * 64 + x] != expected)
                 return false;
         }
     }
@@ -86,6 +94,12 @@ std::optional<CursorImage> first_picture(const std::string& file) {
     if (!images || images->nimage < 1)
         return std::nullopt;
     return picture_of(images->images[0]);
+}
+
+// Frame 0 of the row, as a theme file shows it.
+bool file_shows_row(const std::string& file, int row) {
+    std::optional<CursorImage> picture = first_picture(file);
+    return picture && shows(*picture, frames_of(row)[0]);
 }
 
 std::string read_text(const std::string& path) {
@@ -162,7 +176,7 @@ TEST_F(ThemeExportTest, EveryNameReadsBackWithItsFramesDelaysAndHotSpots) {
                 EXPECT_TRUE(shows(picture_of(image), frames[k])) << "frame " << k;
                 EXPECT_EQ(image->delay,
                           static_cast<XcursorUInt>(AnimTable[row].nTicksPerFrame * 50));
-                EXPECT_TRUE(doubles(big->images[k], image)) << "frame " << k;
+                EXPECT_TRUE(doubles(big->images[k], image, frames[k])) << "frame " << k;
                 EXPECT_EQ(big->images[k]->delay, image->delay);
             }
         }
@@ -175,6 +189,30 @@ TEST_F(ThemeExportTest, EveryNameReadsBackWithItsFramesDelaysAndHotSpots) {
     EXPECT_EQ(bomb->images[15]->yhot, 20u);
     EXPECT_EQ(bomb->images[16]->xhot, 14u);
     EXPECT_EQ(bomb->images[16]->yhot, 14u);
+}
+
+TEST_F(ThemeExportTest, ASecondExportLeavesNothingOfTheFirst) {
+    std::string theme = dir + "/icons/Exported";
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, kTetris, 0, 0, 0, 0, 0});
+    ASSERT_EQ(export_to(theme), std::optional<int>(0)) << program->log();
+    std::ofstream(theme + "/cursors/stray") << "left by hand";
+    tavirune::test::WriteSettings(config + "/tavirune", {0, 0, 0, 0, 0, 0, kBomb});
+    ASSERT_EQ(export_to(theme), std::optional<int>(0)) << program->log();
+    for (const auto& entry : fs::directory_iterator(theme + "/cursors")) {
+        std::string name = entry.path().filename().string();
+        int index = platform::theme::std_index_for_name(name);
+        SCOPED_TRACE(name);
+        if (index == 6) {
+            EXPECT_TRUE(file_shows_row(entry.path().string(), kBomb));
+        } else {
+            // Everything else is the inherited theme's, linked in.
+            EXPECT_TRUE(fs::is_symlink(entry.path()));
+            EXPECT_EQ(fs::read_symlink(entry.path()).string().rfind(dir + "/icons/tavitest/", 0),
+                      0u);
+        }
+    }
+    EXPECT_NE(program->output().find("removed " + theme + "/cursors/stray"), std::string::npos)
+        << program->output();
 }
 
 TEST_F(ThemeExportTest, AFolderThatCannotBeWrittenIsRefusedWithExitCode1) {
@@ -293,12 +331,6 @@ private:
     std::unique_ptr<SessionBus> m_bus;
 };
 
-// Frame 0 of the row, as a theme file shows it.
-bool file_shows_row(const std::string& file, int row) {
-    std::optional<CursorImage> picture = first_picture(file);
-    return picture && shows(*picture, frames_of(row)[0]);
-}
-
 TEST_F(GnomeThemeTest, ASetThemeComesBackAfterTermAndAChangeOfChoiceIsANewTheme) {
     gsettings_set("DMZ-Black");
     tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
@@ -397,6 +429,112 @@ TEST_F(GnomeThemeTest, AKilledRunIsPutBackByTheNextStart) {
     EXPECT_EQ(dconf_read(), "'DMZ-White'\n");
     EXPECT_TRUE(our_folders().empty());
     EXPECT_FALSE(fs::exists(record()));
+}
+
+// The daemon of the test's session bus, by the bus's own answer.
+pid_t bus_daemon() {
+    platform::posix::ToolResult reply = platform::posix::run_tool(
+        {"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+         "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:org.freedesktop.DBus"});
+    size_t at = reply.output.find("uint32 ");
+    return reply.ok() && at != std::string::npos ? std::atoi(reply.output.c_str() + at + 7) : -1;
+}
+
+TEST_F(GnomeThemeTest, AThemeTheUserChoseMeanwhileStays) {
+    gsettings_set("DMZ-Black");
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    auto program = start();
+    ASSERT_FALSE(wait_for_our_theme().empty()) << program->log();
+    gsettings_set("DMZ-White");
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(dconf_read(), "'DMZ-White'\n");
+    EXPECT_TRUE(our_folders().empty());
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+// The session bus stops answering while Tavirune runs: gsettings and dconf hang. SIGTERM still
+// ends it in time; the setting, which still names our theme, is kept in the record; once the
+// bus is back, `tavirune --restore` puts it back.
+TEST_F(GnomeThemeTest, AHungSettingsStoreKeepsTheRecordForRestore) {
+    gsettings_set("DMZ-Black");
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    auto program = start();
+    std::string ours = wait_for_our_theme();
+    ASSERT_FALSE(ours.empty()) << program->log();
+    pid_t daemon = bus_daemon();
+    ASSERT_GT(daemon, 0);
+    ASSERT_EQ(kill(daemon, SIGSTOP), 0);
+    auto asked = std::chrono::steady_clock::now();
+    program->signal(SIGTERM);
+    std::optional<int> code = program->wait_exit(std::chrono::seconds(15));
+    auto took = std::chrono::steady_clock::now() - asked;
+    kill(daemon, SIGCONT);
+    ASSERT_EQ(code, std::optional<int>(5)) << program->log();
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_NE(program->log().find("keeps it"), std::string::npos) << program->log();
+    ASSERT_TRUE(fs::exists(record()));
+    EXPECT_EQ(dconf_read(), "'" + ours + "'\n");
+    EXPECT_TRUE(fs::exists(icons + "/" + ours)) << "the theme the setting names went";
+
+    Program restore(config, dir + "/restore.log", false, {"--restore"});
+    ASSERT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
+    EXPECT_EQ(dconf_read(), "'DMZ-Black'\n");
+    EXPECT_TRUE(our_folders().empty());
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+TEST_F(GnomeThemeTest, RestoreAfterAKillPutsTheUnsetSettingBackWithoutADisplay) {
+    ASSERT_EQ(dconf_read(), "");
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    auto killed = start("killed");
+    ASSERT_FALSE(wait_for_our_theme().empty()) << killed->log();
+    killed->signal(SIGKILL);
+    killed->wait_exit(kPatience);
+    Program restore(config, dir + "/restore.log", false, {"--restore"});
+    ASSERT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
+    EXPECT_EQ(dconf_read(), "");
+    EXPECT_TRUE(our_folders().empty());
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+TEST_F(GnomeThemeTest, ARecordThatCannotBeReadWholeIsLeftAloneAndSoIsTheSetting) {
+    gsettings_set("DMZ-White");
+    const std::string cut = "tavirune cursor theme record 2\npid 1\ndesktop gnome\nset 444d";
+    std::ofstream(record()) << cut;
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    auto program = start();
+    ASSERT_TRUE(
+        wait_until([&] { return program->log().find("cannot be read whole") != std::string::npos; },
+                   kPatience))
+        << program->log();
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(dconf_read(), "'DMZ-White'\n");
+    EXPECT_EQ(read_text(record()), cut);
+    EXPECT_TRUE(our_folders().empty());
+}
+
+TEST_F(GnomeThemeTest, ASettingThatCannotBeReadIsLeftAsItIs) {
+    // gsettings is there, dconf is not: the user's own value cannot be told from the default.
+    std::string bin = dir + "/bin";
+    fs::create_directories(bin);
+    fs::create_symlink("/usr/bin/gsettings", bin + "/gsettings");
+    gsettings_set("DMZ-White");
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    std::string path = std::getenv("PATH");
+    setenv("PATH", bin.c_str(), 1);
+    auto program = start();
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(wait_until(
+        [&] { return program->log().find("cannot read the gnome") != std::string::npos; },
+        kPatience))
+        << program->log();
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(dconf_read(), "'DMZ-White'\n");
+    EXPECT_FALSE(fs::exists(record()));
+    EXPECT_TRUE(our_folders().empty());
 }
 
 // --- A desktop Tavirune does not know ----------------------------------------------------

@@ -160,6 +160,31 @@ TEST_F(DesktopCursorsTest, RestoreAllPutsEveryStandardCursorBack) {
     }
 }
 
+// The window edges a window manager asks for by name are the sizing arrows of their axis.
+TEST_F(DesktopCursorsTest, WindowEdgesShowTheSizingPicturesOfTheirAxis) {
+    const std::pair<const char*, int> edges[] = {
+        {"top_side", platform::user::kSizeNS},
+        {"left_side", platform::user::kSizeWE},
+        {"bottom_left_corner", platform::user::kSizeNESW},
+        {"nwse-resize", platform::user::kSizeNWSE},
+    };
+    for (size_t k = 0; k < std::size(edges); ++k)
+        desk->open_pointer_window(edges[k].first, static_cast<int>(k) * 250, 0, 200, 200);
+    std::vector<Block> frames;
+    for (int i = 0; i < 7; ++i) {
+        frames.push_back(frame_block(static_cast<uint16_t>(12300 + 100 * (i % 4))));
+        // Each cursor its own picture: the hot spot tells them apart.
+        frames.back().header.xHotSpot = static_cast<int16_t>(i);
+        cursors->push(i, frames.back());
+    }
+    sync();
+    for (size_t k = 0; k < std::size(edges); ++k) {
+        desk->move_pointer(static_cast<int>(k) * 250 + 100, 100);
+        CursorImage shown = desk->screen_cursor();
+        EXPECT_EQ(shown.hot_x, edges[k].second) << edges[k].first;
+    }
+}
+
 TEST_F(DesktopCursorsTest, CaptureDrawsTheThemeCursorInBlackAndWhite) {
     for (int i = 0; i < 7; ++i) {
         Block block = cursors->capture(i);

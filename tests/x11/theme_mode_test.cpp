@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -38,6 +39,7 @@ struct Store {
     bool read_fails = false;
     bool set_fails = false;
     bool put_back_fails = false;
+    bool unreadable_after_set = false;  // as when a signal ends the read that follows
     int sets = 0;
 };
 Store g_store;
@@ -56,6 +58,7 @@ const DesktopRow kTestDesktop = {
         if (g_store.set_fails)
             return false;
         g_store.setting = ThemeSetting::set_to(theme);
+        g_store.read_fails = g_store.unreadable_after_set;
         return true;
     },
     [](const DesktopContext&, const ThemeSetting& before) {
@@ -64,6 +67,7 @@ const DesktopRow kTestDesktop = {
         g_store.setting = before;
         return true;
     },
+    [](const DesktopContext&) { return std::string("TestDefault"); },
     true,
 };
 
@@ -183,6 +187,10 @@ TEST_F(ThemeModeTest, ASettingThatNamesOneOfOursIsNeverTheUsers) {
     ASSERT_TRUE(record());
     EXPECT_EQ(record()->before.state, ThemeSetting::kUnset);
     pick(*theme, kBomb, 1000);
+    // It inherits what the desktop shows unset, never a theme of ours.
+    EXPECT_NE(
+        read_text(icons / g_store.setting.theme / "index.theme").find("Inherits=TestDefault\n"),
+        std::string::npos);
     EXPECT_TRUE(theme->end());
     EXPECT_EQ(g_store.setting.state, ThemeSetting::kUnset);
 }
@@ -218,6 +226,19 @@ TEST_F(ThemeModeTest, AFailedSelectKeepsThePreviousTheme) {
     pick(*theme, kBomb, 50000);
     EXPECT_NE(g_store.setting.theme, first);
     EXPECT_TRUE(theme->end());
+}
+
+TEST_F(ThemeModeTest, ASelectThatCannotBeCheckedKeepsItsThemeAndIsPutBack) {
+    g_store.setting = ThemeSetting::set_to("DMZ-White");
+    auto theme = begun();
+    g_store.unreadable_after_set = true;
+    pick(*theme, kBomb, 1000);
+    std::string named = g_store.setting.theme;
+    EXPECT_EQ(folders(), std::vector<std::string>{named});
+    g_store.read_fails = false;
+    EXPECT_TRUE(theme->end());
+    EXPECT_EQ(g_store.setting.value, "DMZ-White");
+    EXPECT_TRUE(folders().empty());
 }
 
 TEST_F(ThemeModeTest, AThemeThatCannotBeWrittenIsTriedAgainOnlyAtTheNextChange) {
@@ -313,8 +334,9 @@ TEST(ThemeFolderChoice, TheOneUserFolderEveryLoaderSearchesUnlessThePathLeavesIt
             platform::cursortheme::user_theme_folder(c.path, h);
         EXPECT_EQ(folder.path, c.folder) << c.path;
         EXPECT_EQ(!folder.warning.empty(), c.warns) << c.path;
-        if (c.warns)
+        if (c.warns) {
             EXPECT_NE(folder.warning.find("XCURSOR_PATH=~/.icons:"), std::string::npos);
+        }
     }
     EXPECT_TRUE(platform::cursortheme::user_theme_folder("~/.icons", "").path.empty());
     fs::remove_all(home);
@@ -373,6 +395,33 @@ TEST(ToolLimit, AToolAndWhatItStartedEndAtTheLimit) {
     EXPECT_TRUE(result.ok());
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.output, "done\n");
+}
+
+volatile sig_atomic_t g_signalled = 0;
+
+TEST(ToolLimit, ASignalEndsARunningToolAtOnce) {
+    g_signalled = 0;
+    platform::posix::end_tools_on(&g_signalled);
+    struct sigaction action {
+    }, old{};
+    action.sa_handler = [](int) { g_signalled = 1; };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &action, &old);
+    itimerval timer{};
+    timer.it_value.tv_usec = 200 * 1000;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+    auto start = std::chrono::steady_clock::now();
+    platform::posix::ToolResult result = platform::posix::run_tool({"sleep", "20"}, 10000);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(result.ok());
+    EXPECT_LT(took, std::chrono::seconds(3));
+    // While the signal is not taken, no tool starts.
+    EXPECT_FALSE(platform::posix::run_tool({"true"}).ran);
+    g_signalled = 0;
+    EXPECT_TRUE(platform::posix::run_tool({"true"}).ok());
+    platform::posix::end_tools_on(nullptr);
+    sigaction(SIGALRM, &old, nullptr);
 }
 
 }  // namespace
