@@ -48,6 +48,8 @@ constexpr int kBomb = 12;  // 21 frames; sway 1.7 shows frame 0 alone
 constexpr int kWidth = 320, kHeight = 240;
 constexpr int kPointerX = 100, kPointerY = 100;
 constexpr const char* kUserTheme = "DMZ-White";
+// The user's cursor size: the frames are compared at the size they are drawn.
+constexpr const char* kUserSize = "32";
 
 std::string read_text(const std::string& path) {
     std::ifstream in(path);
@@ -94,7 +96,7 @@ protected:
         ASSERT_TRUE(make_folder_for(home + "/.config/tavirune", kNobody, 0755));
         // The user's sway configuration includes Tavirune's file, which names their theme.
         include = home + "/.config/tavirune/sway-cursor.conf";
-        user_include = std::string("seat * xcursor_theme ") + kUserTheme + " 24\n";
+        user_include = std::string("seat * xcursor_theme ") + kUserTheme + " " + kUserSize + "\n";
         write_user_file(include, user_include);
         write_user_file(home + "/.config/sway/config",
                         "output HEADLESS-1 resolution " + std::to_string(kWidth) + "x" +
@@ -170,7 +172,7 @@ protected:
                 {"XDG_CURRENT_DESKTOP", "sway"},
                 {"XDG_SESSION_TYPE", "wayland"},
                 {"XCURSOR_THEME", kUserTheme},
-                {"XCURSOR_SIZE", "24"},
+                {"XCURSOR_SIZE", kUserSize},
                 {"DISPLAY", server->display()}};
     }
 
