@@ -158,6 +158,8 @@ protected:
 
     void TearDown() override {
         if (session != nullptr) {
+            // A test that stopped half-way leaves no edge picture on the next one.
+            session->leave_edge();
             for (const std::string& folder : our_folders())
                 fs::remove_all(session->icons() + "/" + folder);
         }
