@@ -19,6 +19,8 @@ packages=(
     libxres-dev
     dconf-service dconf-cli gsettings-desktop-schemas dbus libglib2.0-bin sway grim python3
     util-linux libwayland-dev plasma-wayland-protocols
+    # KDE needs it, and it goes in first: xterm's recommended luit would stand in its way.
+    x11-utils
 )
 # The real compositors of the Wayland tests (tests/wayland), with what they depend on only:
 # their recommended packages would bring a whole desktop (on a minimal Debian 12, about 1700

@@ -41,6 +41,19 @@ std::string tail_of(const std::string& path) {
     return text.size() > 3000 ? "..." + text.substr(text.size() - 3000) : text;
 }
 
+// The helper's first line, once it comes; nothing when the helper or the compositor ends first
+// or nothing comes in time.
+std::optional<std::string> first_line(ChildProcess& helper, ChildProcess& compositor) {
+    auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (std::chrono::steady_clock::now() < deadline && compositor.running()) {
+        if (std::optional<std::string> line = helper.hear(std::chrono::seconds(1)))
+            return line;
+        if (!helper.running())
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 Variables without(Variables variables, const std::string& name) {
     std::erase_if(variables, [&](const auto& variable) { return variable.first == name; });
     return variables;
@@ -172,7 +185,7 @@ std::string GnomeShellSession::start_compositor() {
 
     m_driver = start_helper(
         "driver", {"/usr/bin/python3", source_file("session_driver.py"), "gnome"}, session());
-    if (m_driver->hear(kStartLimit) != std::optional<std::string>("ready"))
+    if (first_line(*m_driver, *m_shell) != std::optional<std::string>("ready"))
         return "GNOME Shell did not come up: " + tail_of(m_output + "/gnome-shell.log") +
                tail_of(m_output + "/driver.log");
     PointerPlace arrow = arrow_place();
@@ -325,15 +338,15 @@ std::string KwinSession::start_compositor() {
         return "KWin did not come up: " + tail_of(m_output + "/kwin.log");
 
     m_pointer = start_helper("fake-pointer", {TAVIRUNE_KWIN_FAKE_POINTER}, session(false));
-    if (m_pointer->hear(kStartLimit) != std::optional<std::string>("ready"))
+    if (first_line(*m_pointer, *m_kwin) != std::optional<std::string>("ready"))
         return "no pointer: " + tail_of(m_output + "/fake-pointer.log");
     m_windows = start_helper("windows", {"/usr/bin/python3", source_file("test_windows.py")},
                              session(false));
-    if (m_windows->hear(kStartLimit) != std::optional<std::string>("shown"))
+    if (first_line(*m_windows, *m_kwin) != std::optional<std::string>("shown"))
         return "the test windows did not show: " + tail_of(m_output + "/windows.log");
     m_driver = start_helper(
         "driver", {"/usr/bin/python3", source_file("session_driver.py"), "kwin"}, session());
-    if (m_driver->hear(kStartLimit) != std::optional<std::string>("ready"))
+    if (first_line(*m_driver, *m_kwin) != std::optional<std::string>("ready"))
         return "KWin does not answer on the bus: " + tail_of(m_output + "/driver.log");
 
     // The windows are in KWin's list a moment after they show: placed until they are.
