@@ -23,8 +23,8 @@ packages=(
     x11-utils
 )
 # The real compositors of the Wayland tests (tests/wayland), with what they depend on only:
-# their recommended packages would bring a whole desktop (on a minimal Debian 12, about 1700
-# packages in all with them, about 1000 without).
+# their recommended packages would bring a whole desktop (a minimal Debian 12 gets about 1000
+# packages from this script without them, about 1700 with them).
 compositor_packages=(
     gnome-shell adwaita-icon-theme libgl1-mesa-dri
     kwin-wayland plasma-workspace libkf5config-bin breeze-cursor-theme
