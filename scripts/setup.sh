@@ -20,9 +20,9 @@ packages=(
     dconf-service dconf-cli gsettings-desktop-schemas dbus libglib2.0-bin sway grim python3
     util-linux libwayland-dev plasma-wayland-protocols
 )
-# The real compositors of the Wayland tests (tests/wayland), with what they depend on only:
-# their recommended packages would bring a whole desktop (on a minimal Debian 12, about 1700
-# packages in all with them, about 1000 without).
+# The real compositors of the Wayland tests (tests/wayland), as a user installs them, with
+# their recommended packages: the combination the tests were run with. (Without them the
+# install is smaller, but the compositors would run in a setup no user has.)
 compositor_packages=(
     gnome-shell adwaita-icon-theme libgl1-mesa-dri
     kwin-wayland plasma-workspace libkf5config-bin breeze-cursor-theme
@@ -52,7 +52,7 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${options[@]}" "${missing[@]}"
 }
 install_missing -- "${packages[@]}"
-install_missing --no-install-recommends -- "${compositor_packages[@]}"
+install_missing -- "${compositor_packages[@]}"
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)"
