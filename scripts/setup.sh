@@ -22,9 +22,9 @@ packages=(
     # KDE needs it, and it goes in first: xterm's recommended luit would stand in its way.
     x11-utils
 )
-# The real compositors of the Wayland tests (tests/wayland), as a user installs them, with
-# their recommended packages: the combination the tests were run with. (Without them the
-# install is smaller, but the compositors would run in a setup no user has.)
+# The real compositors of the Wayland tests (tests/wayland), with what they depend on: their
+# recommended packages would bring a whole desktop (about 1700 packages in all with them,
+# about 1000 without). A fresh Debian 12 with this list was tried: every test passes.
 compositor_packages=(
     gnome-shell adwaita-icon-theme libgl1-mesa-dri
     kwin-wayland plasma-workspace libkf5config-bin breeze-cursor-theme
@@ -54,7 +54,7 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${options[@]}" "${missing[@]}"
 }
 install_missing -- "${packages[@]}"
-install_missing -- "${compositor_packages[@]}"
+install_missing --no-install-recommends -- "${compositor_packages[@]}"
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)"
