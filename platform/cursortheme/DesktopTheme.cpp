@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/cursortheme/SwayConfig.h"
 #include "platform/cursortheme/ThemeFolder.h"
 #include "platform/cursortheme/ThemeWriter.h"
 #include "platform/posix/AtomicFile.h"
@@ -155,15 +154,7 @@ bool DesktopTheme::begin() {
         return true;
     m_record.pid = static_cast<long>(getpid());
     if (m_desktop != nullptr) {
-        // sway takes a theme from its configuration alone: through Tavirune's include file when
-        // the configuration has it, else by a seat command.
-        if (std::strcmp(m_desktop->name, "sway") == 0) {
-            posix::ToolResult config = posix::run_tool({"swaymsg", "-t", "get_config"});
-            if (!config.ok() ||
-                !sway_includes(sway_config_text(config.output),
-                               m_settings_dir + "/" + kSwayIncludeName, sway_config_dirs()))
-                m_desktop = desktop_named("sway-seat");
-        }
+        m_desktop = settle_desktop(m_desktop, context(false));
         m_record.desktop = m_desktop->name;
         ThemeSetting before = m_desktop->read(context(false));
         if (!before.readable()) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iterator>
@@ -209,8 +210,9 @@ bool reload_sway(const DesktopContext& context) {
 
 bool set_sway(const DesktopContext& context, const std::string& theme) {
     std::string line = "seat * xcursor_theme " + theme + " " + cursor_size() + "\n";
-    if (!posix::write_file_atomically(sway_file(context), line)) {
-        std::fprintf(stderr, "tavirune: cannot write %s\n", sway_file(context).c_str());
+    std::string problem;
+    if (!posix::write_file_atomically(sway_file(context), line, &problem)) {
+        std::fprintf(stderr, "tavirune: %s %s\n", sway_file(context).c_str(), problem.c_str());
         return false;
     }
     return reload_sway(context);
@@ -219,8 +221,9 @@ bool set_sway(const DesktopContext& context, const std::string& theme) {
 bool put_back_sway(const DesktopContext& context, const ThemeSetting& before) {
     std::string path = sway_file(context);
     if (before.state == ThemeSetting::kSet) {
-        if (!posix::write_file_atomically(path, before.value)) {
-            std::fprintf(stderr, "tavirune: cannot write %s\n", path.c_str());
+        std::string problem;
+        if (!posix::write_file_atomically(path, before.value, &problem)) {
+            std::fprintf(stderr, "tavirune: %s %s\n", path.c_str(), problem.c_str());
             return false;
         }
     } else {
@@ -353,6 +356,15 @@ const DesktopRow* detect_desktop() {
             return usable(&row);
     }
     return nullptr;
+}
+
+const DesktopRow* settle_desktop(const DesktopRow* row, const DesktopContext& context) {
+    if (row == nullptr || std::strcmp(row->name, "sway") != 0)
+        return row;
+    ToolResult config = run_tool({"swaymsg", "-t", "get_config"}, context.timeout_ms);
+    bool included = config.ok() && sway_includes(sway_config_text(config.output),
+                                                 sway_file(context), sway_config_dirs());
+    return included ? row : desktop_named("sway-seat");
 }
 
 const DesktopRow* desktop_named(const std::string& name) {

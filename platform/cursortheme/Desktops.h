@@ -59,6 +59,10 @@ struct DesktopRow {
 // The desktop of this session, by $XDG_CURRENT_DESKTOP and the session variables, when its
 // tool is on PATH; nothing otherwise.
 const DesktopRow* detect_desktop();
+// The row that applies to this session's desktop: sway goes by Tavirune's include file when
+// its configuration has one, else by the seat command ("sway-seat"); every other row is
+// itself.
+const DesktopRow* settle_desktop(const DesktopRow* row, const DesktopContext& context);
 // The row of this name (as the record keeps it), or nothing.
 const DesktopRow* desktop_named(const std::string& name);
 

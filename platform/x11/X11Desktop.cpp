@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 
 #include "platform/Input.h"
 #include "platform/posix/Process.h"
@@ -428,14 +427,15 @@ void X11Desktop::fatal_exit(const std::string& message) {
     std::_Exit(3);
 }
 
-// On a Wayland session the compositor draws the pointer from its cursor theme, which XFixes
-// cannot reach: the pictures go there as a theme of their own as well.
 void X11Desktop::end_theme() {
     if (m_theme && !m_theme->end())
         m_theme_kept = true;
     m_theme.reset();
 }
 
+// On a Wayland session the compositor draws the pointer from its cursor theme, which XFixes
+// cannot reach: the pictures go there as a theme of their own as well. Any start first puts
+// back what a killed run left.
 void X11Desktop::start_desktop_theme() {
     if (std::optional<std::string> settings = posix::windows_directory())
         m_theme = cursortheme::start_theme_mode(*settings);
