@@ -77,10 +77,26 @@ ThemeFolder user_theme_folder(const std::string& library_path, const std::string
     return folder;
 }
 
-ThemeFolder user_theme_folder() {
-    const char* home = std::getenv("HOME");
+namespace {
+
+std::string library_path() {
     const char* path = XcursorLibraryPath();
-    return user_theme_folder(path != nullptr ? path : "", home != nullptr ? home : "");
+    return path != nullptr ? path : "";
+}
+
+std::string home() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? home : "";
+}
+
+}  // namespace
+
+std::vector<std::string> library_folders() {
+    return library_folders(library_path(), home());
+}
+
+ThemeFolder user_theme_folder() {
+    return user_theme_folder(library_path(), home());
 }
 
 }  // namespace platform::cursortheme

@@ -21,6 +21,8 @@ struct ThemeFolder {
 ThemeFolder user_theme_folder();
 ThemeFolder user_theme_folder(const std::string& library_path, const std::string& home);
 
+// libXcursor's search path in this process (`XcursorLibraryPath`, $HOME), as folders.
+std::vector<std::string> library_folders();
 // libXcursor's search path as a list of folders, a leading "~" spelled out with home.
 std::vector<std::string> library_folders(const std::string& library_path, const std::string& home);
 

@@ -156,10 +156,7 @@ bool write_theme(const std::string& dir, const std::string& name, const std::str
     }
     // The inherited theme's other cursors, linked in: a loader that does not follow Inherits=
     // (newer GTK 4 reads a theme's own folder alone) finds them all the same.
-    const char* home = std::getenv("HOME");
-    const char* path = XcursorLibraryPath();
-    std::vector<std::string> folders =
-        library_folders(path != nullptr ? path : "", home != nullptr ? home : "");
+    std::vector<std::string> folders = library_folders();
     for (const auto& [cursor, target] : inherited_cursors(inherits, folders, root)) {
         if (ours.count(cursor) != 0)
             continue;
