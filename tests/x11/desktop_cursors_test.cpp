@@ -307,13 +307,22 @@ TEST_F(DesktopCursorsTest, AtALargeCursorSizePicturesAreDoubledAndUploadedOnce) 
     ASSERT_EQ(shown.height, 64);
     EXPECT_EQ(shown.hot_x, 28);
     EXPECT_EQ(shown.hot_y, 28);
+    // Every pixel a 2x2 square, but inverted ink, which is the checker at the size shown, as
+    // the cursor theme draws it.
     std::vector<uint32_t> small = inked(frame);
+    int inverted = 0;
     for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x)
-            ASSERT_EQ(shown.pixels[static_cast<size_t>(y * 64 + x)],
-                      small[static_cast<size_t>((y / 2) * 32 + x / 2)])
-                << x << "," << y;
+        for (int x = 0; x < 64; ++x) {
+            bool and_bit = platform::mask_bit(frame.and_mask.data(), x / 2, y / 2);
+            bool xor_bit = platform::mask_bit(frame.xor_mask.data(), x / 2, y / 2);
+            inverted += and_bit && xor_bit;
+            uint32_t expected = and_bit && xor_bit
+                                    ? platform::theme::ink(true, true, x, y)
+                                    : small[static_cast<size_t>((y / 2) * 32 + x / 2)];
+            ASSERT_EQ(shown.pixels[static_cast<size_t>(y * 64 + x)], expected) << x << "," << y;
+        }
     }
+    EXPECT_GT(inverted, 0) << "the frame should show some inverted ink";
     EXPECT_EQ(cursors->stats().pictures_uploaded, 1u);
     EXPECT_EQ(cursors->stats().upload_bytes, 64u * 64 * 4);
 

@@ -1,0 +1,388 @@
+// The standard cursors by name: captured from the user's theme, replaced under every name that
+// clients load them by, and put back.
+#include "platform/x11/NamedCursors.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/cursortheme/InkPicture.h"
+#include "platform/theme/CursorInk.h"
+#include "platform/x11/PixelImage.h"
+
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrender.h>
+
+namespace platform::x11 {
+
+using theme::ArgbImage;
+using theme::block_from_image;
+using theme::ink;
+using theme::kCursorSize;
+
+namespace {
+
+// Beyond this many distinct pictures the cache starts over; the catalogue has far fewer.
+constexpr size_t kMaxCachedPictures = 1024;
+
+std::pair<int, int> hot_spot(const ShapeBlock& block) {
+    return {std::clamp<int>(block.header.xHotSpot, 0, kCursorSize - 1),
+            std::clamp<int>(block.header.yHotSpot, 0, kCursorSize - 1)};
+}
+
+// A picture drawn `scale` times as large, as the cursor theme draws it at that size.
+std::vector<uint32_t> scaled_pixels(const uint8_t* and_mask, const uint8_t* xor_mask, int scale) {
+    CursorPicture picture;
+    std::memcpy(picture.and_mask.data(), and_mask, picture.and_mask.size());
+    std::memcpy(picture.xor_mask.data(), xor_mask, picture.xor_mask.size());
+    cursortheme::InkPicture inks = cursortheme::ink_picture(picture);
+    if (scale > 1)
+        inks = cursortheme::scaled_picture(inks, kCursorSize * scale);
+    return cursortheme::argb_pixels(inks);
+}
+
+}  // namespace
+
+// At a desktop cursor size of 48 or more the pictures are drawn at the nearest whole multiple
+// of 32, as large as the theme's; below that at their own 32 x 32.
+int cursor_scale_for_size(int size) {
+    return size >= 48 ? (size + 16) / 32 : 1;
+}
+
+NamedCursors::NamedCursors(Connection& connection) : m_connection(connection) {
+    Display* dpy = connection.display();
+    m_can_replace = connection.extensions().cursor_names && connection.extensions().render_cursors;
+    if (const char* theme = XcursorGetTheme(dpy))
+        m_theme = theme;
+    m_size = XcursorGetDefaultSize(dpy);
+    m_scale = cursor_scale_for_size(m_size);
+
+    std::vector<char*> names;
+    for (int i = 0; i < kNamedCursorCount; ++i) {
+        for (const char* name : cursor_names(i))
+            names.push_back(const_cast<char*>(name));
+    }
+    std::vector<Atom> atoms(names.size());
+    XInternAtoms(dpy, names.data(), static_cast<int>(names.size()), False, atoms.data());
+    for (size_t k = 0; k < names.size(); ++k) {
+        m_names[atoms[k]] = Name{std_index_for_name(names[k]), names[k]};
+        m_atom_of_name[names[k]] = atoms[k];
+    }
+
+    // A name that neither the theme nor the cursor font resolves is on no client's cursor,
+    // so pushing it would only make the server search for nothing.
+    const char* theme = m_theme.empty() ? nullptr : m_theme.c_str();
+    for (int i = 0; i < kNamedCursorCount; ++i) {
+        for (const char* name : cursor_names(i)) {
+            XcursorImage* image = XcursorLibraryLoadImage(name, theme, m_size);
+            if (image != nullptr || XcursorLibraryShape(name) >= 0)
+                m_live_names[i].push_back(name);
+            if (image != nullptr)
+                XcursorImageDestroy(image);
+        }
+        if (m_live_names[i].empty())
+            m_live_names[i].push_back(cursor_names(i)[0]);
+    }
+}
+
+NamedCursors::~NamedCursors() {
+    if (!m_connection.alive())
+        return;
+    Display* dpy = m_connection.display();
+    for (XId follower : m_followers) {
+        if (follower != 0)
+            XFreeCursor(dpy, follower);
+    }
+    for (auto& [key, picture] : m_pictures)
+        XRenderFreePicture(dpy, picture);
+    if (m_picture_gc != nullptr)
+        XFreeGC(dpy, static_cast<GC>(m_picture_gc));
+}
+
+ShapeBlock NamedCursors::capture(int std_index) {
+    if (std_index < 0 || std_index >= kNamedCursorCount)
+        return ShapeBlock{};
+    ShapeBlock block;
+    if (!load_theme_block(std_index, &block) && !load_font_block(std_index, &block))
+        block = block_from_image(ArgbImage{});
+    m_captured[std_index] = block;
+    m_has_captured[std_index] = true;
+    return block;
+}
+
+bool NamedCursors::load_theme_block(int std_index, ShapeBlock* block) {
+    const char* theme = m_theme.empty() ? nullptr : m_theme.c_str();
+    for (const char* name : cursor_names(std_index)) {
+        XcursorImage* image = XcursorLibraryLoadImage(name, theme, m_size);
+        if (image == nullptr)
+            continue;
+        *block = block_from_image(
+            ArgbImage{static_cast<int>(image->width), static_cast<int>(image->height),
+                      static_cast<int>(image->xhot), static_cast<int>(image->yhot), image->pixels});
+        XcursorImageDestroy(image);
+        return true;
+    }
+    return false;
+}
+
+// Without a theme the desktop shows the core cursor font's glyphs: draw the glyph and its
+// mask into bitmaps and read them back, black on white as the server shows them.
+bool NamedCursors::load_font_block(int std_index, ShapeBlock* block) {
+    if (!m_connection.alive())
+        return false;
+    int shape = -1;
+    for (const char* name : cursor_names(std_index)) {
+        shape = XcursorLibraryShape(name);
+        if (shape >= 0)
+            break;
+    }
+    if (shape < 0)
+        return false;
+    Display* dpy = m_connection.display();
+    XFontStruct* font = XLoadQueryFont(dpy, "cursor");
+    if (font == nullptr)
+        return false;
+    auto metrics = [font](unsigned c) -> const XCharStruct& {
+        if (font->per_char != nullptr && c >= font->min_char_or_byte2 &&
+            c <= font->max_char_or_byte2)
+            return font->per_char[c - font->min_char_or_byte2];
+        return font->max_bounds;
+    };
+    const XCharStruct& glyph = metrics(static_cast<unsigned>(shape));
+    const XCharStruct& mask = metrics(static_cast<unsigned>(shape + 1));
+    int left = std::min(glyph.lbearing, mask.lbearing);
+    int right = std::max(glyph.rbearing, mask.rbearing);
+    int ascent = std::max(glyph.ascent, mask.ascent);
+    int descent = std::max(glyph.descent, mask.descent);
+    int width = std::clamp(right - left, 1, 64), height = std::clamp(ascent + descent, 1, 64);
+
+    Pixmap pixmap = XCreatePixmap(dpy, m_connection.root(), width, height, 1);
+    GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
+    XSetFont(dpy, gc, font->fid);
+    XImage* planes[2] = {nullptr, nullptr};
+    for (int k = 0; k < 2; ++k) {
+        char c = static_cast<char>(shape + k);
+        XSetForeground(dpy, gc, 0);
+        XFillRectangle(dpy, pixmap, gc, 0, 0, width, height);
+        XSetForeground(dpy, gc, 1);
+        XDrawString(dpy, pixmap, gc, -left, ascent, &c, 1);
+        planes[k] = XGetImage(dpy, pixmap, 0, 0, width, height, 1, XYPixmap);
+    }
+    bool drawn = planes[0] != nullptr && planes[1] != nullptr;
+    if (drawn) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width * height), 0);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (XGetPixel(planes[1], x, y) == 0)
+                    continue;
+                pixels[static_cast<size_t>(y * width + x)] =
+                    XGetPixel(planes[0], x, y) != 0 ? 0xFF000000u : 0xFFFFFFFFu;
+            }
+        }
+        *block = block_from_image(ArgbImage{width, height, -left, ascent, pixels.data()});
+    }
+    for (XImage* plane : planes) {
+        if (plane != nullptr)
+            XDestroyImage(plane);
+    }
+    XFreeGC(dpy, gc);
+    XFreePixmap(dpy, pixmap);
+    XFreeFont(dpy, font);
+    return drawn;
+}
+
+std::pair<int, int> NamedCursors::scaled_hot_spot(const ShapeBlock& block) const {
+    auto [x, y] = hot_spot(block);
+    return {x * m_scale, y * m_scale};
+}
+
+XId NamedCursors::picture_for(const uint8_t* and_mask, const uint8_t* xor_mask) {
+    PictureKey key;
+    std::memcpy(key.data(), and_mask, 128);
+    std::memcpy(key.data() + 128, xor_mask, 128);
+    auto found = m_pictures.find(key);
+    if (found != m_pictures.end())
+        return found->second;
+
+    Display* dpy = m_connection.display();
+    if (m_pictures.size() >= kMaxCachedPictures) {
+        for (auto& [old_key, picture] : m_pictures)
+            XRenderFreePicture(dpy, picture);
+        m_pictures.clear();
+    }
+    int side = kCursorSize * m_scale;
+    std::vector<uint32_t> pixels = scaled_pixels(and_mask, xor_mask, m_scale);
+    Pixmap pixmap = XCreatePixmap(dpy, m_connection.root(), static_cast<unsigned>(side),
+                                  static_cast<unsigned>(side), 32);
+    if (m_picture_gc == nullptr)
+        m_picture_gc = XCreateGC(dpy, pixmap, 0, nullptr);
+    XImage image = pixel_image(pixels.data(), side, side, side, 32);
+    XPutImage(dpy, pixmap, static_cast<GC>(m_picture_gc), &image, 0, 0, 0, 0,
+              static_cast<unsigned>(side), static_cast<unsigned>(side));
+    Picture picture = XRenderCreatePicture(
+        dpy, pixmap, XRenderFindStandardFormat(dpy, PictStandardARGB32), 0, nullptr);
+    XFreePixmap(dpy, pixmap);
+    m_pictures.emplace(key, picture);
+    m_stats.pictures_uploaded++;
+    m_stats.upload_bytes += pixels.size() * sizeof(uint32_t);
+    return picture;
+}
+
+XId NamedCursors::theme_cursor(int std_index, const char* name) {
+    Display* dpy = m_connection.display();
+    Cursor cursor = XcursorLibraryLoadCursor(dpy, name);
+    for (const char* other : m_live_names[std_index]) {
+        if (cursor != None)
+            break;
+        cursor = XcursorLibraryLoadCursor(dpy, other);
+    }
+    return cursor;
+}
+
+void NamedCursors::restore(int std_index) {
+    Display* dpy = m_connection.display();
+    for (const char* name : m_live_names[std_index]) {
+        Cursor cursor = theme_cursor(std_index, name);
+        if (cursor == None)
+            continue;
+        XFixesSetCursorName(dpy, cursor, name);
+        change_name(name, cursor);
+        XFreeCursor(dpy, cursor);
+    }
+    m_replaced[std_index] = false;
+}
+
+void NamedCursors::push(int std_index, const ShapeBlock& block) {
+    m_stats.pushes++;
+    if (m_has_captured[std_index] && block == m_captured[std_index]) {
+        restore(std_index);
+        return;
+    }
+    m_shown[std_index] = block;
+    m_replaced[std_index] = true;
+    for (const char* name : m_live_names[std_index])
+        push_name(std_index, name);
+}
+
+// The replacement must carry the name, or the next push and the restore find nothing; it is
+// freed at once, the windows that show it keep it alive.
+void NamedCursors::push_name(int std_index, const char* name) {
+    Cursor cursor = shown_cursor(std_index, name);
+    change_name(name, cursor);
+    XFreeCursor(m_connection.display(), cursor);
+}
+
+void NamedCursors::change_name(const char* name, XId cursor) {
+    XId atom = m_atom_of_name[name];
+    note_own_change(atom);
+    XFixesChangeCursorByName(m_connection.display(), cursor, name);
+    if (m_name_changed)
+        m_name_changed(atom, cursor);
+}
+
+XId NamedCursors::shown_cursor(int std_index, const char* name) {
+    Display* dpy = m_connection.display();
+    const ShapeBlock& block = m_shown[std_index];
+    auto [hot_x, hot_y] = scaled_hot_spot(block);
+    Cursor cursor =
+        XRenderCreateCursor(dpy, picture_for(block.and_mask.data(), block.xor_mask.data()),
+                            static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y));
+    XFixesSetCursorName(dpy, cursor, name);
+    m_stats.cursors_created++;
+    return cursor;
+}
+
+ScreenPicture NamedCursors::shown_picture(int std_index) const {
+    const ShapeBlock& block = m_shown[std_index];
+    auto [hot_x, hot_y] = scaled_hot_spot(block);
+    int side = kCursorSize * m_scale;
+    return ScreenPicture{side, side, hot_x, hot_y,
+                         scaled_pixels(block.and_mask.data(), block.xor_mask.data(), m_scale)};
+}
+
+const NamedCursors::Name* NamedCursors::name_of(XId name_atom) const {
+    auto found = m_names.find(name_atom);
+    return found == m_names.end() ? nullptr : &found->second;
+}
+
+XId NamedCursors::atom_of(const char* name) const {
+    auto found = m_atom_of_name.find(name);
+    return found == m_atom_of_name.end() ? 0 : found->second;
+}
+
+// The screen report that the next request causes carries that request's serial.
+void NamedCursors::note_own_change(XId name_atom) {
+    m_own_changes[m_next_own_change++ % m_own_changes.size()] =
+        OwnChange{NextRequest(m_connection.display()), name_atom};
+}
+
+bool NamedCursors::is_own_change(XId name_atom, unsigned long request_serial) const {
+    return std::any_of(m_own_changes.begin(), m_own_changes.end(), [&](const OwnChange& change) {
+        return change.request == request_serial && change.name_atom == name_atom;
+    });
+}
+
+XId NamedCursors::follower(int std_index) {
+    if (std_index < 0 || std_index >= kNamedCursorCount || !m_connection.alive())
+        return 0;
+    if (m_followers[std_index] != 0)
+        return m_followers[std_index];
+    Display* dpy = m_connection.display();
+    const char* primary = cursor_names(std_index)[0];
+    Cursor cursor = None;
+    if (m_replaced[std_index]) {
+        const ShapeBlock& block = m_shown[std_index];
+        auto [hot_x, hot_y] = scaled_hot_spot(block);
+        cursor = XRenderCreateCursor(dpy, picture_for(block.and_mask.data(), block.xor_mask.data()),
+                                     static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y));
+    } else {
+        cursor = theme_cursor(std_index, primary);
+    }
+    // Named like the pushes, so that every later push and the restore rewrite it too.
+    if (cursor != None && m_connection.extensions().cursor_names)
+        XFixesSetCursorName(dpy, cursor, primary);
+    m_followers[std_index] = cursor;
+    return cursor;
+}
+
+XId NamedCursors::cursor_for_picture(int hot_x, int hot_y, const uint8_t* and_mask,
+                                     const uint8_t* xor_mask) {
+    if (!m_connection.alive())
+        return 0;
+    Display* dpy = m_connection.display();
+    hot_x = std::clamp(hot_x, 0, kCursorSize - 1);
+    hot_y = std::clamp(hot_y, 0, kCursorSize - 1);
+    if (m_connection.extensions().render_cursors)
+        return XRenderCreateCursor(dpy, picture_for(and_mask, xor_mask),
+                                   static_cast<unsigned>(hot_x * m_scale),
+                                   static_cast<unsigned>(hot_y * m_scale));
+    // The core protocol's two colours: a set source bit is the black foreground.
+    uint8_t source[128] = {}, shown[128] = {};
+    for (int y = 0; y < kCursorSize; ++y) {
+        for (int x = 0; x < kCursorSize; ++x) {
+            uint32_t colour = ink(mask_bit(and_mask, x, y), mask_bit(xor_mask, x, y), x, y);
+            if ((colour >> 24) == 0)
+                continue;
+            uint8_t bit = static_cast<uint8_t>(1 << (x % 8));  // bitmap data is LSB first
+            shown[y * 4 + x / 8] |= bit;
+            if ((colour & 0xFFFFFF) == 0)
+                source[y * 4 + x / 8] |= bit;
+        }
+    }
+    Window root = m_connection.root();
+    Pixmap source_bitmap =
+        XCreateBitmapFromData(dpy, root, reinterpret_cast<char*>(source), kCursorSize, kCursorSize);
+    Pixmap mask_bitmap =
+        XCreateBitmapFromData(dpy, root, reinterpret_cast<char*>(shown), kCursorSize, kCursorSize);
+    XColor black{}, white{};
+    white.red = white.green = white.blue = 0xFFFF;
+    Cursor cursor = XCreatePixmapCursor(dpy, source_bitmap, mask_bitmap, &black, &white,
+                                        static_cast<unsigned>(hot_x), static_cast<unsigned>(hot_y));
+    XFreePixmap(dpy, source_bitmap);
+    XFreePixmap(dpy, mask_bitmap);
+    return cursor;
+}
+
+}  // namespace platform::x11

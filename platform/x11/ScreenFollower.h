@@ -1,0 +1,75 @@
+// Following the cursor on screen: which standard cursor it is, and a push again (a catch-up)
+// or a device cursor override where a replaced standard cursor still shows the theme's picture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/x11/Connection.h"
+#include "platform/x11/DeviceCursors.h"
+#include "platform/x11/NamedCursors.h"
+
+namespace platform::x11 {
+
+class ScreenFollower {
+public:
+    ScreenFollower(Connection& connection, NamedCursors& names, DeviceCursors& devices);
+
+    ScreenFollower(const ScreenFollower&) = delete;
+    ScreenFollower& operator=(const ScreenFollower&) = delete;
+
+    // Asks the server to report every change of the cursor on screen.
+    void watch();
+    // The standard cursor that a cursor name atom from such a report stands for, or -1.
+    int std_index_of(XId name_atom) const;
+    // The standard cursor on screen now, or -1 for another cursor.
+    int screen_cursor();
+    // Follows a report that the cursor on screen changed: the cursor's name atom and serial,
+    // and the serial of our last request that the server had read when it sent the report.
+    // A standard cursor that we replaced but whose picture is not ours (made after our push,
+    // or a toolkit's new cursor per enter) gets its name pushed again at once, once for each
+    // such cursor, so one that no push can change is left alone. Returns the standard cursor
+    // on screen, or -1.
+    int follow(XId name_atom, unsigned long cursor_serial, unsigned long request_serial);
+    // The same for the cursor on screen now, which may be one that the first pushes did not
+    // change and so was never reported.
+    void follow_current();
+    // The standard cursor was pushed again: a cursor that keeps an earlier frame is not ours
+    // any more.
+    void pushed(int std_index);
+
+    uint64_t catch_ups() const { return m_catch_ups; }
+
+private:
+    bool known_serial(unsigned long cursor_serial) const;
+    void note_serial(int std_index, unsigned long cursor_serial);
+    // Whether the cursor on screen now shows the standard cursor's replaced picture; its
+    // serial in *serial.
+    bool screen_shows_ours(int std_index, unsigned long* serial);
+    // At most kMaxCatchUpsPerSecond for a standard cursor in a second.
+    bool catch_up_allowed(int std_index);
+
+    Connection& m_connection;
+    NamedCursors& m_names;
+    DeviceCursors& m_devices;
+    // At most this many catch-ups for a standard cursor in a second, so that another program
+    // that answers our changes with its own cannot keep both busy.
+    static constexpr int kMaxCatchUpsPerSecond = 30;
+    std::array<uint64_t, kNamedCursorCount> m_catch_up_second{};
+    std::array<int, kNamedCursorCount> m_catch_ups_this_second{};
+    // Cursors seen on screen since the standard cursor's last push that are ours or that a
+    // push was sent for already.
+    struct KnownSerial {
+        unsigned long serial = 0;
+        int std_index = -1;
+    };
+    std::array<KnownSerial, 64> m_known_serials{};
+    size_t m_next_known_serial = 0;
+    // The window manager's cursors, known by their serials once seen over its own windows; a
+    // client's window that shows one inherits it from the frame around it.
+    std::vector<unsigned long> m_window_manager_serials;
+    uint64_t m_catch_ups = 0;
+};
+
+}  // namespace platform::x11
