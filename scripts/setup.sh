@@ -12,9 +12,9 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra libgif-dev
     libx11-dev libxfixes-dev libxcursor-dev libxi-dev libxrender-dev libxtst-dev
-    xvfb x11-xserver-utils dmz-cursor-theme desktop-file-utils openbox
+    xvfb x11-xserver-utils dmz-cursor-theme desktop-file-utils openbox i3-wm
     clang libclang-rt-14-dev
-    xterm twm python3-gi gir1.2-gtk-3.0 gir1.2-gtk-4.0 python3-pyqt5
+    xterm x11-apps twm python3-gi gir1.2-gtk-3.0 gir1.2-gtk-4.0 python3-pyqt5
     dpkg-dev groff-base
     libxres-dev
     dconf-service dconf-cli gsettings-desktop-schemas dbus libglib2.0-bin sway grim python3

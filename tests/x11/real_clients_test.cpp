@@ -1,14 +1,15 @@
-// Real, unmodified clients on a private X server: xterm, GTK3, GTK4 and Qt5 windows started
-// before and after the program, with no window manager, under twm and under openbox. The
-// pointer visits their text areas and plain areas, a title bar and the desktop: each place
-// shows the program's picture while it runs (or is a stated limit) and exactly the theme's
-// picture after it ends.
+// Real, unmodified clients on a private X server: xterm, GTK3, GTK4, Qt5 and xlogo (an Xt
+// window with no cursor of its own) started before and after the program, with no window
+// manager, under twm, openbox and i3. The pointer visits their text areas and plain areas, a
+// title bar and the desktop: each place shows the program's picture while it runs (or is a
+// stated limit) and exactly the theme's picture after it ends.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -39,7 +40,7 @@ using tavirune::x11test::wait_until;
 using tavirune::x11test::XvfbTest;
 using namespace std::chrono_literals;
 
-enum class WindowManager { Bare, Twm, Openbox };
+enum class WindowManager { Bare, Twm, Openbox, I3 };
 
 struct DeskCase {
     const char* name;
@@ -52,6 +53,7 @@ const DeskCase kCases[] = {
     {"NoWindowManager", WindowManager::Bare, "Arrow - Knot", "Arrow - Animated Knot"},
     {"Twm", WindowManager::Twm, "Arrow - Animated Knot", "Lightning Bolt"},
     {"Openbox", WindowManager::Openbox, "Arrow - Knot", "Lightning Bolt"},
+    {"I3", WindowManager::I3, "Arrow - Animated Knot", "Lightning Bolt"},
 };
 
 // For the test's name in listings.
@@ -59,8 +61,8 @@ void PrintTo(const DeskCase& desk_case, std::ostream* out) {
     *out << desk_case.name;
 }
 
-enum class Toolkit { Xterm, Gtk3, Gtk4, Qt5 };
-const char* const kToolkitNames[] = {"xterm", "gtk3", "gtk4", "qt5"};
+enum class Toolkit { Xterm, Gtk3, Gtk4, Qt5, Xlogo };
+const char* const kToolkitNames[] = {"xterm", "gtk3", "gtk4", "qt5", "xlogo"};
 
 struct Client {
     Toolkit toolkit;
@@ -86,6 +88,16 @@ const char* kFirstEnterLimit =
     "GTK4 makes this cursor at the first enter and sets it for the pointer device, which a "
     "change by name does not reach until GTK4 sets it again (the next enter)";
 
+// The windows of other clients come and go while the test walks them (a window manager's
+// passing windows, a toolkit's): one that has gone is no error.
+XErrorHandler g_previous_error_handler = nullptr;
+
+int ignore_gone_windows(Display* dpy, XErrorEvent* event) {
+    if (event->error_code == BadWindow)
+        return 0;
+    return g_previous_error_handler(dpy, event);
+}
+
 bool first_enter_limit(const Place& place) {
     return place.client != nullptr && place.client->toolkit == Toolkit::Gtk4 &&
            place.std_index == platform::user::kIBeam;
@@ -94,7 +106,8 @@ bool first_enter_limit(const Place& place) {
 class RealClientsTest : public XvfbTest, public ::testing::WithParamInterface<DeskCase> {
 protected:
     void SetUp() override {
-        for (const char* tool : {"/usr/bin/xterm", "/usr/bin/python3", "/usr/bin/xsetroot"}) {
+        for (const char* tool :
+             {"/usr/bin/xterm", "/usr/bin/xlogo", "/usr/bin/python3", "/usr/bin/xsetroot"}) {
             if (!std::filesystem::exists(tool))
                 GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
         }
@@ -104,6 +117,7 @@ protected:
         XvfbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        g_previous_error_handler = XSetErrorHandler(ignore_gone_windows);
         home = dir + "/home";
         std::filesystem::create_directories(home + "/.config");
         std::filesystem::create_directories(dir + "/run");
@@ -131,7 +145,12 @@ protected:
     void TearDown() override {
         clients.clear();
         wm.reset();
+        if (!short_runtime.empty())
+            std::filesystem::remove_all(short_runtime);
         XvfbTest::TearDown();
+        if (g_previous_error_handler != nullptr)
+            XSetErrorHandler(g_previous_error_handler);
+        g_previous_error_handler = nullptr;
     }
 
     const char* window_manager_binary() const {
@@ -140,6 +159,8 @@ protected:
                 return "/usr/bin/twm";
             case WindowManager::Openbox:
                 return "/usr/bin/openbox";
+            case WindowManager::I3:
+                return "/usr/bin/i3";
             case WindowManager::Bare:
                 break;
         }
@@ -151,14 +172,17 @@ protected:
         if (binary == nullptr)
             return;
         std::vector<std::string> argv = {binary};
+        auto wm_environment = environment;
         if (GetParam().window_manager == WindowManager::Twm) {
             // Windows go where their programs ask, or anywhere, never where the user points.
             std::ofstream(dir + "/twmrc") << "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n";
             argv.insert(argv.end(), {"-f", dir + "/twmrc"});
+        } else if (GetParam().window_manager == WindowManager::I3) {
+            ASSERT_NO_FATAL_FAILURE(start_i3_session(&argv, &wm_environment));
         } else {
             argv.emplace_back("--sm-disable");
         }
-        wm = std::make_unique<ChildProcess>(argv, dir + "/wm.log", environment);
+        wm = std::make_unique<ChildProcess>(argv, dir + "/wm.log", wm_environment);
         Display* dpy = desk->display();
         ASSERT_TRUE(wait_until(
             [&] {
@@ -168,6 +192,48 @@ protected:
             },
             kPatience))
             << "the window manager did not start: " << wm->log();
+        if (GetParam().window_manager == WindowManager::I3) {
+            // i3 sets the desktop's cursor once it manages the screen: the theme's arrow,
+            // loaded through xcb-cursor, which gives it no name.
+            desk->move_pointer(1000, 740);
+            EXPECT_TRUE(wait_until(
+                [&] {
+                    CursorImage shown = desk->screen_cursor();
+                    return shown.name.empty() && shown.pixels == theme_picture(0).pixels;
+                },
+                kPatience))
+                << "the desktop shows " << desk->screen_cursor().name << ": " << wm->log();
+        }
+    }
+
+    // What i3 needs of the session: the cursor theme in the X resources, where xcb-cursor
+    // looks for it (it does not read XCURSOR_THEME), as a session's ~/.Xresources sets it; a
+    // runtime folder with a short path, as /run/user/UID is, for its IPC socket (a socket's
+    // path is at most 107 bytes); and a configuration of its own: every window floating where
+    // it asks to be (the two GTK4 windows, which cannot ask, where the others are not), no bar.
+    // i3 maps a window that asks to start minimised as a normal one, so the program's window
+    // goes to the scratchpad, as an i3 user keeps a program that works in the background.
+    void start_i3_session(std::vector<std::string>* argv,
+                          std::vector<std::pair<std::string, std::string>>* wm_environment) {
+        char run[] = "/tmp/tavirune-i3-XXXXXX";
+        ASSERT_NE(mkdtemp(run), nullptr);
+        short_runtime = run;
+        for (auto& [name, value] : *wm_environment) {
+            if (name == "XDG_RUNTIME_DIR")
+                value = short_runtime;
+        }
+        std::ofstream(home + "/.Xresources") << "Xcursor.theme: tavitest\n";
+        ChildProcess xrdb({"/usr/bin/xrdb", "-nocpp", "-merge", home + "/.Xresources"},
+                          dir + "/xrdb.log", environment);
+        ASSERT_EQ(xrdb.wait_exit(kPatience), std::optional<int>(0)) << xrdb.log();
+        std::ofstream(dir + "/i3config")
+            << "# i3 config file (v4)\n"
+               "font pango:DejaVu Sans 8\n"
+               "for_window [class=\".*\"] floating enable\n"
+               "for_window [title=\"^before-gtk4$\"] move position 530 40\n"
+               "for_window [title=\"^after-gtk4$\"] move position 530 300\n"
+               "for_window [class=\"^TaviRune$\"] move scratchpad\n";
+        argv->insert(argv->end(), {"-c", dir + "/i3config"});
     }
 
     // The toolkit's window at a place of the screen that it asks for (GTK4 cannot ask).
@@ -179,6 +245,9 @@ protected:
         if (toolkit == Toolkit::Xterm) {
             argv = {"/usr/bin/xterm", "-geometry",
                     "34x9+" + std::to_string(x) + "+" + std::to_string(y), "-title", title};
+        } else if (toolkit == Toolkit::Xlogo) {
+            argv = {"/usr/bin/xlogo", "-geometry",
+                    "200x150+" + std::to_string(x) + "+" + std::to_string(y), "-title", title};
         } else {
             argv = {"/usr/bin/python3",
                     std::string(TAVIRUNE_X11_CLIENTS) + "/toolkit_window.py",
@@ -192,11 +261,21 @@ protected:
         clients.push_back(std::move(client));
     }
 
-    void start_clients(const std::string& when, int y) {
+    // A row of windows at y; the xlogo windows share a row of their own below the rows.
+    void start_clients(const std::string& when, int y, int xlogo_x) {
         start_client(Toolkit::Xterm, when + "-xterm", 10, y);
         start_client(Toolkit::Gtk3, when + "-gtk3", 270, y);
         start_client(Toolkit::Gtk4, when + "-gtk4", 530, y);
         start_client(Toolkit::Qt5, when + "-qt5", 790, y);
+        start_client(Toolkit::Xlogo, when + "-xlogo", xlogo_x, 520);
+    }
+
+    const Client* client_of(Toolkit toolkit) const {
+        for (const auto& client : clients) {
+            if (client->toolkit == toolkit)
+                return client.get();
+        }
+        return nullptr;
     }
 
     // Waits until every client's window is on screen.
@@ -264,6 +343,8 @@ protected:
                 if (GetParam().window_manager != WindowManager::Bare)
                     list.push_back(
                         {c->title + " title bar", platform::user::kArrow, c, 100, 0, true});
+            } else if (c->toolkit == Toolkit::Xlogo) {
+                list.push_back({c->title + " plain area", platform::user::kArrow, c, 100, 75});
             } else {
                 list.push_back({c->title + " entry", platform::user::kIBeam, c, 120, 20});
                 list.push_back({c->title + " plain area", platform::user::kArrow, c, 120, 100});
@@ -323,7 +404,7 @@ protected:
                shown.hot_y == theme.hot_y;
     }
 
-    std::string home, config;
+    std::string home, config, short_runtime;
     std::vector<std::pair<std::string, std::string>> environment;
     std::unique_ptr<ChildProcess> wm;
     std::vector<std::unique_ptr<Client>> clients;
@@ -337,15 +418,15 @@ TEST_P(RealClientsTest, EveryPlaceShowsThePictureWhileRunningAndTheThemeAfter) {
     std::vector<tavirune::x11test::Frame> frames[3] = {
         frames_of(arrow_row), {}, frames_of(ibeam_row)};
 
-    start_clients("before", 40);
+    start_clients("before", 40, 10);
     ASSERT_NO_FATAL_FAILURE(wait_for_clients());
     tavirune::test::WriteSettings(config + "/tavirune", {arrow_row, 0, ibeam_row, 0, 0, 0, 0});
     Program program(config, dir + "/tavirune.log");
     // Started once its arrow shows over a window that names its own cursor.
-    Place started{"", platform::user::kArrow, clients.back().get(), 120, 100};
+    Place started{"", platform::user::kArrow, client_of(Toolkit::Qt5), 120, 100};
     ASSERT_TRUE(visit(started));
     ASSERT_TRUE(wait_until([&] { return shows_ours(0, frames[0]); }, kPatience)) << program.log();
-    start_clients("after", 300);
+    start_clients("after", 300, 270);
     ASSERT_NO_FATAL_FAILURE(wait_for_clients());
 
     std::vector<Place> visited = places();
@@ -444,7 +525,8 @@ TEST_P(WindowManagerCursorsTest, NextRunAfterAKillPutsTheWindowManagersCursorsBa
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Openbox, WindowManagerCursorsTest, ::testing::Values(kCases[2]),
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerCursorsTest,
+                         ::testing::Values(kCases[2], kCases[3]),
                          [](const ::testing::TestParamInfo<DeskCase>& info) {
                              return std::string(info.param.name);
                          });
