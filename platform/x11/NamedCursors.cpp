@@ -241,6 +241,33 @@ XId NamedCursors::theme_cursor(int std_index, const char* name) {
     return cursor;
 }
 
+std::vector<NamedCursors::ThemePicture> NamedCursors::theme_pictures() const {
+    const char* theme = m_theme.empty() ? nullptr : m_theme.c_str();
+    std::vector<ThemePicture> pictures;
+    for (int i = 0; i < kNamedCursorCount; ++i) {
+        for (const char* name : m_live_names[i]) {
+            XcursorImages* images = XcursorLibraryLoadImages(name, theme, m_size);
+            if (images == nullptr)
+                continue;
+            for (int k = 0; k < images->nimage; ++k) {
+                const XcursorImage* image = images->images[k];
+                ScreenPicture picture{
+                    static_cast<int>(image->width), static_cast<int>(image->height),
+                    static_cast<int>(image->xhot), static_cast<int>(image->yhot),
+                    std::vector<uint32_t>(image->pixels,
+                                          image->pixels + image->width * image->height)};
+                bool known =
+                    std::any_of(pictures.begin(), pictures.end(),
+                                [&](const ThemePicture& seen) { return seen.picture == picture; });
+                if (!known)
+                    pictures.push_back(ThemePicture{Name{i, name}, std::move(picture)});
+            }
+            XcursorImagesDestroy(images);
+        }
+    }
+    return pictures;
+}
+
 void NamedCursors::restore(int std_index) {
     Display* dpy = m_connection.display();
     for (const char* name : m_live_names[std_index]) {

@@ -31,6 +31,8 @@ struct ScreenPicture {
     int hot_x = 0;
     int hot_y = 0;
     std::vector<uint32_t> pixels;
+
+    bool operator==(const ScreenPicture&) const = default;
 };
 
 class NamedCursors {
@@ -45,6 +47,11 @@ public:
     struct Name {
         int std_index = -1;
         const char* name = nullptr;
+    };
+    // A picture of the user's theme and the standard cursor name that gives it.
+    struct ThemePicture {
+        Name name;
+        ScreenPicture picture;
     };
     // Told of every cursor that now stands under a name (the replacement or the theme's
     // again), while that cursor still exists.
@@ -80,6 +87,10 @@ public:
     // The theme's cursor of that name, or of another name of the standard cursor; None when
     // none resolves. The caller frees it.
     XId theme_cursor(int std_index, const char* name);
+    // The theme's pictures of every standard cursor at the size in use, as a cursor loaded by
+    // any of its names shows them (each frame of an animated one); each picture once, under
+    // the first name that gives it.
+    std::vector<ThemePicture> theme_pictures() const;
 
     // The standard cursor that a name atom stands for, or nothing.
     const Name* name_of(XId name_atom) const;

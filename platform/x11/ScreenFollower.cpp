@@ -1,9 +1,11 @@
 // Following the cursor on screen: catch-ups for cursors made after a push, device cursor
-// overrides for the window manager's, each at most so often.
+// overrides for the window manager's, each at most so often; cursors without a name known by
+// their pictures.
 #include "platform/x11/ScreenFollower.h"
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
@@ -30,9 +32,49 @@ int ScreenFollower::screen_cursor() {
     XFixesCursorImage* image = XFixesGetCursorImage(m_connection.display());
     if (image == nullptr)
         return -1;
-    int index = std_index_of(image->atom);
+    XId atom = image->atom;
+    unsigned long serial = image->cursor_serial;
     XFree(image);
-    return index;
+    return atom == 0 ? std_index_of_unnamed(serial) : std_index_of(atom);
+}
+
+int ScreenFollower::std_index_of_unnamed(unsigned long cursor_serial) {
+    const Unnamed* judged = judge_unnamed(cursor_serial);
+    return judged == nullptr ? -1 : judged->name.std_index;
+}
+
+const ScreenFollower::Unnamed* ScreenFollower::judge_unnamed(unsigned long cursor_serial) {
+    for (const Unnamed& known : m_unnamed) {
+        if (known.serial == cursor_serial)
+            return &known;
+    }
+    XFixesCursorImage* image = XFixesGetCursorImage(m_connection.display());
+    if (image == nullptr)
+        return nullptr;
+    if (image->cursor_serial != cursor_serial) {
+        XFree(image);
+        return nullptr;
+    }
+    if (!m_theme_pictures_loaded) {
+        m_theme_pictures = m_names.theme_pictures();
+        m_theme_pictures_loaded = true;
+    }
+    Unnamed judged{cursor_serial, {}};
+    for (const NamedCursors::ThemePicture& theme : m_theme_pictures) {
+        const ScreenPicture& picture = theme.picture;
+        bool same = image->width == picture.width && image->height == picture.height &&
+                    image->xhot == picture.hot_x && image->yhot == picture.hot_y;
+        for (size_t k = 0; same && k < picture.pixels.size(); ++k)
+            same = static_cast<uint32_t>(image->pixels[k]) == picture.pixels[k];
+        if (same) {
+            judged.name = theme.name;
+            break;
+        }
+    }
+    XFree(image);
+    Unnamed& slot = m_unnamed[m_next_unnamed++ % m_unnamed.size()];
+    slot = judged;
+    return &slot;
 }
 
 void ScreenFollower::follow_current() {
@@ -52,6 +94,16 @@ void ScreenFollower::pushed(int std_index) {
         if (known.std_index == std_index)
             known = KnownSerial{};
     }
+}
+
+bool ScreenFollower::window_manager_serial(unsigned long cursor_serial) const {
+    return std::find(m_window_manager_serials.begin(), m_window_manager_serials.end(),
+                     cursor_serial) != m_window_manager_serials.end();
+}
+
+void ScreenFollower::note_window_manager_serial(unsigned long cursor_serial) {
+    if (m_window_manager_serials.size() < 256)
+        m_window_manager_serials.push_back(cursor_serial);
 }
 
 bool ScreenFollower::known_serial(unsigned long cursor_serial) const {
@@ -92,6 +144,9 @@ bool ScreenFollower::catch_up_allowed(int std_index) {
 
 int ScreenFollower::follow(XId name_atom, unsigned long cursor_serial,
                            unsigned long request_serial) {
+    if (name_atom == 0)
+        return follow_unnamed(cursor_serial);
+    m_unnamed_on_screen = -1;
     const NamedCursors::Name* found = m_names.name_of(name_atom);
     if (found == nullptr)
         return -1;
@@ -102,8 +157,7 @@ int ScreenFollower::follow(XId name_atom, unsigned long cursor_serial,
         note_serial(std_index, cursor_serial);
         return std_index;
     }
-    if (std::find(m_window_manager_serials.begin(), m_window_manager_serials.end(),
-                  cursor_serial) != m_window_manager_serials.end()) {
+    if (window_manager_serial(cursor_serial)) {
         m_devices.override_under_pointer(std_index, name, DeviceCursors::Owner::WindowManager);
         return std_index;
     }
@@ -127,9 +181,33 @@ int ScreenFollower::follow(XId name_atom, unsigned long cursor_serial,
     // Still there after the push: a device cursor, or an active grab's.
     unsigned long after = 0;
     if (!screen_shows_ours(std_index, &after) && after == cursor_serial &&
-        m_devices.override_under_pointer(std_index, name, DeviceCursors::Owner::Unknown) &&
-        m_window_manager_serials.size() < 256)
-        m_window_manager_serials.push_back(cursor_serial);
+        m_devices.override_under_pointer(std_index, name, DeviceCursors::Owner::Unknown))
+        note_window_manager_serial(cursor_serial);
+    return std_index;
+}
+
+// No change by name reaches a cursor without a name, so only the window manager's is given our
+// picture: as a device cursor on its window under the pointer, like the cursors it set for the
+// pointer device, and put back the same way, as the theme's cursor of the name whose picture
+// it showed.
+int ScreenFollower::follow_unnamed(unsigned long cursor_serial) {
+    if (!m_connection.alive())
+        return -1;
+    const Unnamed* judged = judge_unnamed(cursor_serial);
+    int std_index = judged == nullptr ? -1 : judged->name.std_index;
+    int before = std::exchange(m_unnamed_on_screen, std_index);
+    if (std_index < 0 || !m_names.replaced(std_index))
+        return std_index;
+    if (window_manager_serial(cursor_serial)) {
+        m_devices.override_under_pointer(std_index, judged->name.name,
+                                         DeviceCursors::Owner::WindowManager);
+        return std_index;
+    }
+    // Each frame of an animated cursor is a cursor of its own, shown on the same window: one
+    // look under the pointer does for them all.
+    if (before != std_index && m_devices.override_under_pointer(std_index, judged->name.name,
+                                                                DeviceCursors::Owner::Unknown))
+        note_window_manager_serial(cursor_serial);
     return std_index;
 }
 

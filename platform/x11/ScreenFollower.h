@@ -1,5 +1,7 @@
 // Following the cursor on screen: which standard cursor it is, and a push again (a catch-up)
 // or a device cursor override where a replaced standard cursor still shows the theme's picture.
+// A cursor without a name (a window manager that loads its cursors through xcb-cursor makes
+// them so) counts as the standard cursor whose theme picture it shows.
 #pragma once
 
 #include <array>
@@ -23,14 +25,18 @@ public:
     void watch();
     // The standard cursor that a cursor name atom from such a report stands for, or -1.
     int std_index_of(XId name_atom) const;
+    // The standard cursor that a cursor without a name stands for, by its picture, or -1.
+    int std_index_of_unnamed(unsigned long cursor_serial);
     // The standard cursor on screen now, or -1 for another cursor.
     int screen_cursor();
     // Follows a report that the cursor on screen changed: the cursor's name atom and serial,
     // and the serial of our last request that the server had read when it sent the report.
     // A standard cursor that we replaced but whose picture is not ours (made after our push,
     // or a toolkit's new cursor per enter) gets its name pushed again at once, once for each
-    // such cursor, so one that no push can change is left alone. Returns the standard cursor
-    // on screen, or -1.
+    // such cursor, so one that no push can change is left alone. A cursor without a name,
+    // which no push reaches, that shows a replaced standard cursor's theme picture gets our
+    // picture as a device cursor over the window manager's windows. Returns the standard
+    // cursor on screen, or -1.
     int follow(XId name_atom, unsigned long cursor_serial, unsigned long request_serial);
     // The same for the cursor on screen now, which may be one that the first pushes did not
     // change and so was never reported.
@@ -42,6 +48,18 @@ public:
     uint64_t catch_ups() const { return m_catch_ups; }
 
 private:
+    // What a cursor without a name was judged to be.
+    struct Unnamed {
+        unsigned long serial = 0;  // 0 for none: the server counts its cursors from 1
+        NamedCursors::Name name;   // std_index -1 for a picture of no standard cursor
+    };
+
+    int follow_unnamed(unsigned long cursor_serial);
+    // The judgement of the cursor, made once for each cursor from the picture on screen; none
+    // when the cursor is not on screen any more.
+    const Unnamed* judge_unnamed(unsigned long cursor_serial);
+    bool window_manager_serial(unsigned long cursor_serial) const;
+    void note_window_manager_serial(unsigned long cursor_serial);
     bool known_serial(unsigned long cursor_serial) const;
     void note_serial(int std_index, unsigned long cursor_serial);
     // Whether the cursor on screen now shows the standard cursor's replaced picture; its
@@ -70,6 +88,14 @@ private:
     // client's window that shows one inherits it from the frame around it.
     std::vector<unsigned long> m_window_manager_serials;
     uint64_t m_catch_ups = 0;
+    // The theme's pictures, loaded at the first cursor without a name, and the judgements. An
+    // animated cursor shows each frame as a cursor of its own, so there is room for a few.
+    std::vector<NamedCursors::ThemePicture> m_theme_pictures;
+    bool m_theme_pictures_loaded = false;
+    std::array<Unnamed, 256> m_unnamed{};
+    size_t m_next_unnamed = 0;
+    // The standard cursor that the last report showed without a name, or -1.
+    int m_unnamed_on_screen = -1;
 };
 
 }  // namespace platform::x11
