@@ -475,10 +475,10 @@ INSTANTIATE_TEST_SUITE_P(Desktops, RealClientsTest, ::testing::ValuesIn(kCases),
 }  // namespace
 
 // The window manager's own cursors on its frames and on the desktop, replaced for the pointer
-// device, are put back by the next run after a kill.
+// device, are put back after a kill by `tavirune --restore` and by the next run.
 class WindowManagerCursorsTest : public RealClientsTest {};
 
-TEST_P(WindowManagerCursorsTest, NextRunAfterAKillPutsTheWindowManagersCursorsBack) {
+TEST_P(WindowManagerCursorsTest, RestoreAndTheNextRunAfterAKillPutTheWindowManagersCursorsBack) {
     int still = row_named("Arrow - Knot");
     std::vector<tavirune::x11test::Frame> frames = frames_of(still);
     start_client(Toolkit::Xterm, "xterm", 10, 40);
@@ -488,21 +488,36 @@ TEST_P(WindowManagerCursorsTest, NextRunAfterAKillPutsTheWindowManagersCursorsBa
         return place.std_index != platform::user::kArrow;  // the title bar and the desktop
     });
     ASSERT_EQ(visited.size(), 2u);
-
-    tavirune::test::WriteSettings(config + "/tavirune", {still, 0, 0, 0, 0, 0, 0});
-    auto killed = std::make_unique<Program>(config, dir + "/killed.log");
-    for (const Place& place : visited) {
-        SCOPED_TRACE(place.label);
-        ASSERT_TRUE(visit(place));
-        EXPECT_TRUE(wait_until([&] { return shows_ours(0, frames); }, kPatience)) << killed->log();
-    }
     Display* dpy = desk->display();
-    EXPECT_FALSE(desk->property_values(DefaultRootWindow(dpy), "_TAVIRUNE_DEVICE_CURSORS").empty());
-    killed->signal(SIGKILL);
-    ASSERT_EQ(killed->wait_exit(kPatience), std::optional<int>(128 + SIGKILL));
-    ASSERT_TRUE(visit(visited.back()));
-    EXPECT_TRUE(shows_ours(0, frames)) << "nothing was left behind to put back";
+    auto noted = [&] {
+        return !desk->property_values(DefaultRootWindow(dpy), "_TAVIRUNE_DEVICE_CURSORS").empty();
+    };
+    auto leave_a_killed_run = [&](const std::string& name) {
+        tavirune::test::WriteSettings(config + "/tavirune", {still, 0, 0, 0, 0, 0, 0});
+        Program killed(config, dir + "/" + name + ".log");
+        for (const Place& place : visited) {
+            SCOPED_TRACE(place.label);
+            ASSERT_TRUE(visit(place));
+            ASSERT_TRUE(wait_until([&] { return shows_ours(0, frames); }, kPatience))
+                << killed.log();
+        }
+        ASSERT_TRUE(noted());
+        killed.signal(SIGKILL);
+        ASSERT_EQ(killed.wait_exit(kPatience), std::optional<int>(128 + SIGKILL));
+        ASSERT_TRUE(visit(visited.back()));
+        ASSERT_TRUE(shows_ours(0, frames)) << "nothing was left behind to put back";
+    };
 
+    ASSERT_NO_FATAL_FAILURE(leave_a_killed_run("killed"));
+    Program restore(config, dir + "/restore.log", true, {"--restore"});
+    EXPECT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
+    for (const Place& place : visited) {
+        ASSERT_TRUE(visit(place));
+        EXPECT_TRUE(shows_theme(0)) << place.label << " after --restore";
+    }
+    EXPECT_FALSE(noted());
+
+    ASSERT_NO_FATAL_FAILURE(leave_a_killed_run("killed-again"));
     // The next run leaves the arrow alone, so only its start-up can put the theme back.
     tavirune::test::WriteSettings(config + "/tavirune", {0, 0, 0, 0, 0, 0, 0});
     Program next(config, dir + "/next.log");
@@ -511,12 +526,7 @@ TEST_P(WindowManagerCursorsTest, NextRunAfterAKillPutsTheWindowManagersCursorsBa
         ASSERT_TRUE(visit(place));
         EXPECT_TRUE(wait_until([&] { return shows_theme(0); }, kPatience)) << next.log();
     }
-    EXPECT_TRUE(wait_until(
-        [&] {
-            return desk->property_values(DefaultRootWindow(dpy), "_TAVIRUNE_DEVICE_CURSORS")
-                .empty();
-        },
-        kPatience));
+    EXPECT_TRUE(wait_until([&] { return !noted(); }, kPatience));
     next.signal(SIGTERM);
     EXPECT_EQ(next.wait_exit(kPatience), std::optional<int>(0)) << next.log();
     for (const Place& place : visited) {
