@@ -59,16 +59,16 @@ const ScreenFollower::Unnamed* ScreenFollower::judge_unnamed(unsigned long curso
         m_theme_pictures = m_names.theme_pictures();
         m_theme_pictures_loaded = true;
     }
-    Unnamed judged{cursor_serial, {}};
-    for (const NamedCursors::ThemePicture& theme : m_theme_pictures) {
-        const ScreenPicture& picture = theme.picture;
+    Unnamed judged{cursor_serial, {}, -1};
+    for (size_t i = 0; i < m_theme_pictures.size() && judged.picture < 0; ++i) {
+        const ScreenPicture& picture = m_theme_pictures[i].picture;
         bool same = image->width == picture.width && image->height == picture.height &&
                     image->xhot == picture.hot_x && image->yhot == picture.hot_y;
         for (size_t k = 0; same && k < picture.pixels.size(); ++k)
             same = static_cast<uint32_t>(image->pixels[k]) == picture.pixels[k];
         if (same) {
-            judged.name = theme.name;
-            break;
+            judged.name = m_theme_pictures[i].name;
+            judged.picture = static_cast<int>(i);
         }
     }
     XFree(image);
@@ -146,7 +146,7 @@ int ScreenFollower::follow(XId name_atom, unsigned long cursor_serial,
                            unsigned long request_serial) {
     if (name_atom == 0)
         return follow_unnamed(cursor_serial);
-    m_unnamed_on_screen = -1;
+    m_unnamed_on_screen = Unnamed{};
     const NamedCursors::Name* found = m_names.name_of(name_atom);
     if (found == nullptr)
         return -1;
@@ -194,8 +194,12 @@ int ScreenFollower::follow_unnamed(unsigned long cursor_serial) {
     if (!m_connection.alive())
         return -1;
     const Unnamed* judged = judge_unnamed(cursor_serial);
-    int std_index = judged == nullptr ? -1 : judged->name.std_index;
-    int before = std::exchange(m_unnamed_on_screen, std_index);
+    if (judged == nullptr) {
+        m_unnamed_on_screen = Unnamed{};
+        return -1;
+    }
+    Unnamed before = std::exchange(m_unnamed_on_screen, *judged);
+    int std_index = judged->name.std_index;
     if (std_index < 0 || !m_names.replaced(std_index))
         return std_index;
     if (window_manager_serial(cursor_serial)) {
@@ -203,10 +207,11 @@ int ScreenFollower::follow_unnamed(unsigned long cursor_serial) {
                                          DeviceCursors::Owner::WindowManager);
         return std_index;
     }
-    // Each frame of an animated cursor is a cursor of its own, shown on the same window: one
-    // look under the pointer does for them all.
-    if (before != std_index && m_devices.override_under_pointer(std_index, judged->name.name,
-                                                                DeviceCursors::Owner::Unknown))
+    // Each frame of an animated cursor is a cursor of its own, shown one after the other on the
+    // same window: one look under the pointer at the first does for the rest.
+    bool next_frame = before.name.std_index == std_index && before.picture != judged->picture;
+    if (!next_frame && m_devices.override_under_pointer(std_index, judged->name.name,
+                                                        DeviceCursors::Owner::Unknown))
         note_window_manager_serial(cursor_serial);
     return std_index;
 }

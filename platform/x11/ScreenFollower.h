@@ -52,6 +52,7 @@ private:
     struct Unnamed {
         unsigned long serial = 0;  // 0 for none: the server counts its cursors from 1
         NamedCursors::Name name;   // std_index -1 for a picture of no standard cursor
+        int picture = -1;          // which of the theme's pictures
     };
 
     int follow_unnamed(unsigned long cursor_serial);
@@ -94,8 +95,8 @@ private:
     bool m_theme_pictures_loaded = false;
     std::array<Unnamed, 256> m_unnamed{};
     size_t m_next_unnamed = 0;
-    // The standard cursor that the last report showed without a name, or -1.
-    int m_unnamed_on_screen = -1;
+    // What the last report showed without a name; std_index -1 after a named cursor.
+    Unnamed m_unnamed_on_screen;
 };
 
 }  // namespace platform::x11

@@ -23,6 +23,7 @@
 #include "tests/x11/ProgramRun.h"
 #include "tests/x11/XvfbFixture.h"
 
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -475,7 +476,8 @@ INSTANTIATE_TEST_SUITE_P(Desktops, RealClientsTest, ::testing::ValuesIn(kCases),
 }  // namespace
 
 // The window manager's own cursors on its frames and on the desktop, replaced for the pointer
-// device, are put back after a kill by `tavirune --restore` and by the next run.
+// device, are put back after a kill by `tavirune --restore` and by the next run. A program's own
+// window is never changed.
 class WindowManagerCursorsTest : public RealClientsTest {};
 
 TEST_P(WindowManagerCursorsTest, RestoreAndTheNextRunAfterAKillPutTheWindowManagersCursorsBack) {
@@ -533,6 +535,64 @@ TEST_P(WindowManagerCursorsTest, RestoreAndTheNextRunAfterAKillPutTheWindowManag
         ASSERT_TRUE(visit(place));
         EXPECT_TRUE(shows_theme(0)) << place.label;
     }
+}
+
+// A program that makes its cursor as i3 does, without a name, from the theme's arrow: its window
+// keeps the theme's arrow while the window manager's around it show the picture.
+TEST_P(WindowManagerCursorsTest, AProgramsOwnUnnamedArrowIsLeftAlone) {
+    Display* dpy = desk->display();
+    int still = row_named("Arrow - Knot"), ibeam = row_named("Lightning Bolt");
+    std::vector<tavirune::x11test::Frame> frames = frames_of(still);
+    start_client(Toolkit::Xterm, "xterm", 10, 40);
+    ASSERT_NO_FATAL_FAILURE(wait_for_clients());
+    std::vector<Place> visited = places();
+    ASSERT_EQ(visited.size(), 3u);
+    const Place &text_area = visited[0], &title_bar = visited[1], &desktop = visited[2];
+
+    XcursorImage* arrow =
+        XcursorLibraryLoadImage("left_ptr", XcursorGetTheme(dpy), XcursorGetDefaultSize(dpy));
+    ASSERT_NE(arrow, nullptr);
+    Cursor unnamed = XcursorImageLoadCursor(dpy, arrow);
+    XcursorImageDestroy(arrow);
+    Client own;
+    own.title = "own-unnamed-arrow";
+    own.window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 300, 300, 200, 150, 0, 0,
+                                     WhitePixel(dpy, DefaultScreen(dpy)));
+    XStoreName(dpy, own.window, own.title.c_str());
+    XDefineCursor(dpy, own.window, unnamed);
+    XMapWindow(dpy, own.window);
+    ASSERT_TRUE(wait_until([&] { return desk->viewable(own.window); }, kPatience));
+    Place own_place{own.title, platform::user::kArrow, &own, 100, 75};
+    auto shows_own = [&] {
+        CursorImage shown = desk->screen_cursor();
+        return shown.name.empty() && shows_theme(0);
+    };
+    ASSERT_TRUE(visit(own_place));
+    ASSERT_TRUE(wait_until(shows_own, kPatience)) << "shows " << desk->screen_cursor().name;
+
+    // Running once xterm's I-beam shows its picture; then the program's window, and straight
+    // from there the desktop, where the window manager's arrow looks the same.
+    tavirune::test::WriteSettings(config + "/tavirune", {still, 0, ibeam, 0, 0, 0, 0});
+    Program program(config, dir + "/tavirune.log");
+    ASSERT_TRUE(visit(text_area));
+    ASSERT_TRUE(
+        wait_until([&] { return shows_ours(platform::user::kIBeam, frames_of(ibeam)); }, kPatience))
+        << program.log();
+    ASSERT_TRUE(visit(own_place));
+    ASSERT_TRUE(visit(desktop));
+    EXPECT_TRUE(wait_until([&] { return shows_ours(0, frames); }, kPatience)) << program.log();
+    // The program's window, then a place that shows the picture, which the program can only
+    // have followed after the program's window.
+    ASSERT_TRUE(visit(own_place));
+    ASSERT_TRUE(visit(title_bar));
+    EXPECT_TRUE(wait_until([&] { return shows_ours(0, frames); }, kPatience)) << program.log();
+    ASSERT_TRUE(visit(own_place));
+    EXPECT_TRUE(shows_own()) << "the program's own window shows " << desk->screen_cursor().name;
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.wait_exit(kPatience), std::optional<int>(0)) << program.log();
+    XDestroyWindow(dpy, own.window);
+    XFreeCursor(dpy, unnamed);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerCursorsTest,
