@@ -233,6 +233,50 @@ TEST_F(DesktopCursorsTest, ReportsWhichStandardCursorIsOnScreen) {
     EXPECT_EQ(reported, (std::vector<int>{-1, platform::user::kSizeNS, platform::user::kIBeam}));
 }
 
+// A cursor made without a name (as xcb-cursor makes them) counts as the standard cursor whose
+// theme picture it shows exactly: size, hot spot and every pixel.
+TEST_F(DesktopCursorsTest, KnowsACursorWithoutANameByItsThemePicture) {
+    Display* user = desk->display();
+    struct Case {
+        const char* label;
+        const char* name;  // the theme's cursor whose picture it starts from
+        void (*change)(XcursorImage*);
+        int expected;
+    };
+    const Case cases[] = {
+        {"the arrow", "left_ptr", [](XcursorImage*) {}, platform::user::kArrow},
+        {"the I-beam", "xterm", [](XcursorImage*) {}, platform::user::kIBeam},
+        {"the arrow's hot spot moved", "left_ptr", [](XcursorImage* image) { image->xhot++; }, -1},
+        {"one pixel of the arrow changed", "left_ptr",
+         [](XcursorImage* image) { image->pixels[5 * image->width + 6] ^= 0x00010101u; }, -1},
+    };
+    int x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        XcursorImage* image =
+            XcursorLibraryLoadImage(c.name, XcursorGetTheme(user), XcursorGetDefaultSize(user));
+        ASSERT_NE(image, nullptr);
+        c.change(image);
+        std::vector<uint32_t> pixels(image->pixels, image->pixels + image->width * image->height);
+        int hot_x = static_cast<int>(image->xhot);
+        XSetWindowAttributes attributes{};
+        attributes.cursor = XcursorImageLoadCursor(user, image);
+        XcursorImageDestroy(image);
+        Window window =
+            XCreateWindow(user, DefaultRootWindow(user), x, 0, 100, 100, 0, CopyFromParent,
+                          InputOutput, CopyFromParent, CWCursor, &attributes);
+        XMapWindow(user, window);
+        XSync(user, False);
+        desk->move_pointer(x + 50, 50);
+        CursorImage shown = desk->screen_cursor();
+        ASSERT_EQ(shown.pixels, pixels);
+        ASSERT_EQ(shown.hot_x, hot_x);
+        ASSERT_EQ(shown.name, "");
+        EXPECT_EQ(cursors->screen_cursor(), c.expected);
+        x += 120;
+    }
+}
+
 TEST_F(DesktopCursorsTest, CatchesUpWithCursorsMadeAfterThePushOnceEach) {
     desk->open_pointer_window("left_ptr", 0, 0, 300, 300);
     cursors->watch_screen();
