@@ -53,6 +53,9 @@ public:
     int follow_screen(XId name_atom, unsigned long cursor_serial, unsigned long request_serial);
     void follow_current();
 
+    // A window that another client destroyed, which may have been overridden.
+    void window_destroyed(XId window) { m_devices.window_destroyed(window); }
+
     // Cursors for our own windows: see NamedCursors.
     XId follower(int std_index);
     XId cursor_for_picture(int hot_x, int hot_y, const uint8_t* and_mask, const uint8_t* xor_mask);

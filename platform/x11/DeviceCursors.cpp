@@ -2,15 +2,29 @@
 // remembered on the root window, and put back.
 #include "platform/x11/DeviceCursors.h"
 
+#include <algorithm>
+#include <random>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
 namespace platform::x11 {
 
+namespace {
+
+// The record before windows carried a mark: four values an override, type CARDINAL.
+constexpr int kUnmarkedValues = 4;
+constexpr int kRecordValues = 5;
+
+}  // namespace
+
 DeviceCursors::DeviceCursors(Connection& connection, NamedCursors& names)
     : m_connection(connection), m_names(names) {
-    m_property = XInternAtom(connection.display(), "_TAVIRUNE_DEVICE_CURSORS", False);
+    m_record = XInternAtom(connection.display(), "_TAVIRUNE_DEVICE_CURSORS", False);
+    m_mark_property = XInternAtom(connection.display(), "_TAVIRUNE_DEVICE_CURSOR", False);
+    std::random_device random;
+    m_mark = (static_cast<unsigned long>(random()) & 0x7FFFFFFFul) | 1;
 }
 
 void DeviceCursors::name_changed(XId name_atom, XId cursor) {
@@ -22,71 +36,138 @@ void DeviceCursors::name_changed(XId name_atom, XId cursor) {
     }
 }
 
-// What the window manager showed there: the theme's cursor of that name. A window that has
-// gone since is an error that the connection expects.
-void DeviceCursors::restore_all() {
+void DeviceCursors::window_destroyed(XId window) {
+    size_t before = m_windows.size();
+    std::erase_if(m_windows,
+                  [window](const DeviceCursor& device) { return device.window == window; });
+    if (m_windows.size() != before)
+        save();
+}
+
+// The record on the root window, read whole however long it has grown.
+std::vector<DeviceCursors::DeviceCursor> DeviceCursors::saved() {
     Display* dpy = m_connection.display();
-    Window root = m_connection.root();
+    std::vector<long> values;
+    Atom type = None;
+    for (long offset = 0;;) {
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, m_connection.root(), m_record, offset, 4096, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+            break;
+        if (format == 32 && data != nullptr) {
+            const long* read = reinterpret_cast<const long*>(data);
+            values.insert(values.end(), read, read + count);
+        }
+        if (data != nullptr)
+            XFree(data);
+        if (format != 32 || after == 0 || count == 0)
+            break;
+        offset += static_cast<long>(count);
+    }
+    std::vector<DeviceCursor> devices;
+    if (type == m_record) {
+        for (size_t k = 0; k + kRecordValues <= values.size(); k += kRecordValues)
+            devices.push_back(
+                DeviceCursor{static_cast<unsigned long>(values[k]), static_cast<int>(values[k + 1]),
+                             static_cast<int>(values[k + 2]), static_cast<XId>(values[k + 3]),
+                             static_cast<unsigned long>(values[k + 4])});
+    } else if (type == XA_CARDINAL) {
+        // Without marks only the root is surely the window that was overridden.
+        for (size_t k = 0; k + kUnmarkedValues <= values.size(); k += kUnmarkedValues) {
+            if (static_cast<unsigned long>(values[k]) == m_connection.root())
+                devices.push_back(DeviceCursor{m_connection.root(), static_cast<int>(values[k + 1]),
+                                               static_cast<int>(values[k + 2]),
+                                               static_cast<XId>(values[k + 3]), 0});
+        }
+    }
+    return devices;
+}
+
+// The root lives as long as the server; any other window must still carry the mark it was
+// given. One that has gone reads as no mark (the connection expects that error).
+bool DeviceCursors::still_marked(const DeviceCursor& device) {
+    if (device.window == m_connection.root())
+        return true;
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    std::vector<DeviceCursor> saved;
-    if (XGetWindowProperty(dpy, root, m_property, 0, 4096, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success &&
+    bool marked = false;
+    if (XGetWindowProperty(m_connection.display(), device.window, m_mark_property, 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
         data != nullptr) {
-        const long* values = reinterpret_cast<const long*>(data);
-        for (unsigned long k = 0; format == 32 && k + 3 < count; k += 4)
-            saved.push_back(
-                DeviceCursor{static_cast<unsigned long>(values[k]), static_cast<int>(values[k + 1]),
-                             static_cast<int>(values[k + 2]), static_cast<XId>(values[k + 3])});
+        marked = format == 32 && count == 1 &&
+                 static_cast<unsigned long>(*reinterpret_cast<const long*>(data)) == device.mark;
         XFree(data);
     }
-    saved.insert(saved.end(), m_windows.begin(), m_windows.end());
-    for (const DeviceCursor& device : saved) {
+    return marked;
+}
+
+// What the window manager showed there: the theme's cursor of that name.
+void DeviceCursors::restore_all() {
+    Display* dpy = m_connection.display();
+    std::vector<DeviceCursor> devices = saved();
+    devices.insert(devices.end(), m_windows.begin(), m_windows.end());
+    for (const DeviceCursor& device : devices) {
         const NamedCursors::Name* name = m_names.name_of(device.name_atom);
-        if (name == nullptr)
+        if (name == nullptr || !still_marked(device))
             continue;
         Cursor cursor = m_names.theme_cursor(name->std_index, name->name);
         if (cursor == None)
             continue;
         XIDefineCursor(dpy, device.device, device.window, cursor);
         XFreeCursor(dpy, cursor);
+        if (device.window != m_connection.root())
+            XDeleteProperty(dpy, device.window, m_mark_property);
     }
     m_windows.clear();
-    if (type != None)
-        XDeleteProperty(dpy, root, m_property);
+    XDeleteProperty(dpy, m_connection.root(), m_record);
 }
 
 void DeviceCursors::save() {
+    Display* dpy = m_connection.display();
+    if (m_windows.empty()) {
+        XDeleteProperty(dpy, m_connection.root(), m_record);
+        return;
+    }
     std::vector<long> values;
     for (const DeviceCursor& device : m_windows) {
-        values.insert(values.end(), {static_cast<long>(device.window), device.device,
-                                     device.std_index, static_cast<long>(device.name_atom)});
+        values.insert(values.end(),
+                      {static_cast<long>(device.window), device.device, device.std_index,
+                       static_cast<long>(device.name_atom), static_cast<long>(device.mark)});
     }
-    XChangeProperty(m_connection.display(), m_connection.root(), m_property, XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(values.data()),
+    XChangeProperty(dpy, m_connection.root(), m_record, m_record, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values.data()),
                     static_cast<int>(values.size()));
 }
 
-// The resource-id base of the window manager's client, from its check window; 0 for none.
+// The resource-id base of the window manager's client, from its check window; 0 when none
+// runs. The check window names itself, so a window manager that ended, whose ids another
+// client may have now, is not taken for one that runs.
 unsigned long DeviceCursors::window_manager_base() {
     Display* dpy = m_connection.display();
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    unsigned long check = 0;
-    if (XGetWindowProperty(dpy, m_connection.root(), m_connection.atoms().net_supporting_wm_check,
-                           0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                           &data) == Success &&
-        data != nullptr) {
-        if (format == 32 && count == 1)
-            check = static_cast<unsigned long>(*reinterpret_cast<const long*>(data));
-        XFree(data);
-    }
-    unsigned long mask = m_connection.resource_mask();
-    return check & ~mask;
+    auto check_of = [&](unsigned long window) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        unsigned long check = 0;
+        if (XGetWindowProperty(dpy, window, m_connection.atoms().net_supporting_wm_check, 0, 1,
+                               False, XA_WINDOW, &type, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr) {
+            if (format == 32 && count == 1)
+                check = static_cast<unsigned long>(*reinterpret_cast<const long*>(data));
+            XFree(data);
+        }
+        return check;
+    };
+    unsigned long check = check_of(m_connection.root());
+    if (check == 0 || check_of(check) != check)
+        return 0;
+    return check & ~m_connection.resource_mask();
 }
 
 bool DeviceCursors::override_under_pointer(int std_index, const char* name, Owner owner) {
@@ -99,13 +180,13 @@ bool DeviceCursors::override_under_pointer(int std_index, const char* name, Owne
     // when the pointer is over the bare desktop.
     Window root = m_connection.root(), target = None, window = root;
     bool over_window_manager = false;
-    for (int depth = 0; depth < 32 && window != None && base != 0; ++depth) {
+    for (int depth = 0; depth < 32 && window != None; ++depth) {
         Window pointer_root = None, child = None;
         int rx = 0, ry = 0, x = 0, y = 0;
         unsigned int buttons = 0;
         if (!XQueryPointer(dpy, window, &pointer_root, &child, &rx, &ry, &x, &y, &buttons))
             return false;
-        bool managers = window == root || (window & ~mask) == base;
+        bool managers = window == root || (base != 0 && (window & ~mask) == base);
         if (managers && (window != root || child == None))
             target = window;
         over_window_manager = managers;
@@ -121,7 +202,18 @@ bool DeviceCursors::override_under_pointer(int std_index, const char* name, Owne
         if (known.window == target && known.device == device && known.name_atom == atom)
             return true;
     }
-    m_windows.push_back(DeviceCursor{target, device, std_index, atom});
+    DeviceCursor override{target, device, std_index, atom, m_mark};
+    if (target != root) {
+        // Told when it goes; marked so that a later run can tell it from a new window that
+        // gets its id; and read back, so that one that went before the request is not kept.
+        XSelectInput(dpy, target, StructureNotifyMask);
+        long mark = static_cast<long>(m_mark);
+        XChangeProperty(dpy, target, m_mark_property, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&mark), 1);
+        if (!still_marked(override))
+            return false;
+    }
+    m_windows.push_back(override);
     save();
     m_overrides++;
     Cursor cursor = m_names.shown_cursor(std_index, name);

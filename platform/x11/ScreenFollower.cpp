@@ -144,6 +144,10 @@ bool ScreenFollower::catch_up_allowed(int std_index) {
 
 int ScreenFollower::follow(XId name_atom, unsigned long cursor_serial,
                            unsigned long request_serial) {
+    // Our change made a new cursor, newer than any reported before; an older one that came
+    // on screen just as a change of ours was read (the pointer moved) is another client's.
+    bool newest = cursor_serial > m_newest_serial;
+    m_newest_serial = std::max(m_newest_serial, cursor_serial);
     if (name_atom == 0)
         return follow_unnamed(cursor_serial);
     m_unnamed_on_screen = Unnamed{};
@@ -153,7 +157,7 @@ int ScreenFollower::follow(XId name_atom, unsigned long cursor_serial,
     auto [std_index, name] = *found;
     if (!m_connection.alive() || !m_names.replaced(std_index))
         return std_index;
-    if (m_names.is_own_change(name_atom, request_serial)) {
+    if (newest && m_names.is_own_change(name_atom, request_serial)) {
         note_serial(std_index, cursor_serial);
         return std_index;
     }

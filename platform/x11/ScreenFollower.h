@@ -88,6 +88,8 @@ private:
     // The window manager's cursors, known by their serials once seen over its own windows; a
     // client's window that shows one inherits it from the frame around it.
     std::vector<unsigned long> m_window_manager_serials;
+    // The newest cursor reported on screen (cursor serials grow as cursors are made).
+    unsigned long m_newest_serial = 0;
     uint64_t m_catch_ups = 0;
     // The theme's pictures, loaded at the first cursor without a name, and the judgements. An
     // animated cursor shows each frame as a cursor of its own, so there is room for a few.

@@ -266,6 +266,8 @@ void X11Desktop::dispatch(XEvent& event) {
         input::screen_cursor_changed(query::standard_cursor(index));
         return;
     }
+    if (event.type == DestroyNotify)
+        m_cursors->window_destroyed(event.xdestroywindow.window);
     m_windows->handle_event(event);
 }
 

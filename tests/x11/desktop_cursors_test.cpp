@@ -17,6 +17,8 @@
 
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
 
 namespace {
@@ -324,6 +326,44 @@ TEST_F(DesktopCursorsTest, CatchesUpWithCursorsMadeAfterThePushOnceEach) {
     EXPECT_EQ(cursors->stats().catch_ups, caught_up + 1);
     EXPECT_EQ(desk->screen_cursor().pixels, inked(frame_block(11100)));
     XFreeCursor(user, grab_cursor);
+}
+
+// The record of overridden device cursors that a killed run left on the root window: read
+// whole however long, and only a window that still carries its mark gets the theme's cursor
+// back; a window of the same id without it is another client's and is left alone.
+TEST_F(DesktopCursorsTest, RestoreReadsTheWholeRecordAndLeavesUnmarkedWindowsAlone) {
+    Display* user = desk->display();
+    Window marked = desk->open_pointer_window("left_ptr", 0, 0, 300, 300);
+    Window unmarked = desk->open_pointer_window("left_ptr", 400, 0, 300, 300);
+    int device = 0;
+    ASSERT_TRUE(XIGetClientPointer(user, None, &device));
+    Cursor other = XcursorLibraryLoadCursor(user, "watch");
+    XIDefineCursor(user, device, marked, other);
+    XIDefineCursor(user, device, unmarked, other);
+    long mark = 12345;
+    XChangeProperty(user, marked, XInternAtom(user, "_TAVIRUNE_DEVICE_CURSOR", False), XA_CARDINAL,
+                    32, PropModeReplace, reinterpret_cast<unsigned char*>(&mark), 1);
+    // Far more entries than one read of the property returns, the marked window's last.
+    Atom record = XInternAtom(user, "_TAVIRUNE_DEVICE_CURSORS", False);
+    long left_ptr = static_cast<long>(XInternAtom(user, "left_ptr", False));
+    std::vector<long> values;
+    for (int k = 0; k < 3000; ++k)
+        values.insert(values.end(), {static_cast<long>(unmarked), device, 0, left_ptr, mark});
+    values.insert(values.end(), {static_cast<long>(marked), device, 0, left_ptr, mark});
+    XChangeProperty(user, DefaultRootWindow(user), record, record, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(values.data()),
+                    static_cast<int>(values.size()));
+    XSync(user, False);
+
+    cursors->restore_all();
+    sync();
+    desk->move_pointer(150, 150);
+    EXPECT_EQ(desk->screen_cursor().pixels, theme_picture(platform::user::kArrow).pixels);
+    desk->move_pointer(550, 150);
+    EXPECT_EQ(desk->screen_cursor().pixels, theme_picture(platform::user::kWait).pixels);
+    EXPECT_TRUE(desk->property_values(DefaultRootWindow(user), "_TAVIRUNE_DEVICE_CURSORS").empty());
+    EXPECT_TRUE(desk->property_values(marked, "_TAVIRUNE_DEVICE_CURSOR").empty());
+    XFreeCursor(user, other);
 }
 
 TEST_F(DesktopCursorsTest, AtALargeCursorSizePicturesAreDoubledAndUploadedOnce) {

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <ostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
 
 namespace {
 
@@ -597,6 +600,147 @@ TEST_P(WindowManagerCursorsTest, AProgramsOwnUnnamedArrowIsLeftAlone) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerCursorsTest,
                          ::testing::Values(kCases[2], kCases[3]),
+                         [](const ::testing::TestParamInfo<DeskCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A window manager that ends takes its windows with it, and the next client to connect gets its
+// resource-id base and so, window by window, its ids: a window that the program overrode for
+// the window manager must not pass for that client's window of the same id, while the program
+// runs, when it ends, or at `--restore` after a kill.
+class WindowManagerRestartTest : public RealClientsTest {
+protected:
+    enum class Ending { kTerminated, kKilledThenRestored };
+
+    // The overridden windows in the root window's record (the root itself left out).
+    std::vector<unsigned long> overridden_windows() {
+        Display* dpy = desk->display();
+        std::vector<unsigned long> values =
+            desk->property_values(DefaultRootWindow(dpy), "_TAVIRUNE_DEVICE_CURSORS");
+        std::vector<unsigned long> windows;
+        for (size_t k = 0; k + 5 <= values.size(); k += 5) {
+            if (values[k] != DefaultRootWindow(dpy))
+                windows.push_back(values[k]);
+        }
+        return windows;
+    }
+
+    void run(Ending ending) {
+        int animated = row_named("Arrow - Animated Knot");
+        std::vector<tavirune::x11test::Frame> frames = frames_of(animated);
+        start_client(Toolkit::Xterm, "xterm", 10, 40);
+        ASSERT_NO_FATAL_FAILURE(wait_for_clients());
+        std::vector<Place> visited = places();
+        auto bar = std::find_if(visited.begin(), visited.end(),
+                                [](const Place& place) { return place.above_client; });
+        ASSERT_NE(bar, visited.end());
+
+        tavirune::test::WriteSettings(config + "/tavirune", {animated, 0, 0, 0, 0, 0, 0});
+        auto program = std::make_unique<Program>(config, dir + "/tavirune.log");
+        ASSERT_TRUE(visit(*bar));
+        ASSERT_TRUE(wait_until([&] { return shows_ours(0, frames); }, kPatience)) << program->log();
+        ASSERT_TRUE(wait_until([&] { return !overridden_windows().empty(); }, kPatience))
+            << "the title bar was not overridden: " << program->log();
+        unsigned long frame = overridden_windows().front();
+        if (ending == Ending::kKilledThenRestored) {
+            program->signal(SIGKILL);
+            ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(128 + SIGKILL));
+        }
+
+        wm->signal(SIGTERM);
+        ASSERT_TRUE(wm->wait_exit(kPatience)) << wm->log();
+        if (ending == Ending::kTerminated) {
+            // Forgotten as soon as it went.
+            EXPECT_TRUE(wait_until([&] { return overridden_windows().empty(); }, kPatience))
+                << program->log();
+        }
+
+        // The next client: the window manager's id base, and a window of the frame's id with
+        // the I-beam of its own.
+        Display* next = XOpenDisplay(nullptr);
+        ASSERT_NE(next, nullptr);
+        std::unique_ptr<Display, int (*)(Display*)> closer(next, XCloseDisplay);
+        Cursor ibeam = XcursorLibraryLoadCursor(next, "xterm");
+        unsigned long id = XAllocID(next);
+        int count = 0;
+        XResClient* ids = nullptr;
+        bool same_base = false;
+        if (XResQueryClients(next, &count, &ids)) {
+            for (int k = 0; k < count; ++k) {
+                if ((id & ~ids[k].resource_mask) == ids[k].resource_base)
+                    same_base = (frame & ~ids[k].resource_mask) == ids[k].resource_base;
+            }
+            XFree(ids);
+        }
+        ASSERT_TRUE(same_base) << "the next client did not get the window manager's ids";
+        ASSERT_LT(id, frame);
+        // Xlib has the next id ready after each request.
+        while (id + 1 < frame) {
+            XNoOp(next);
+            id = XAllocID(next);
+        }
+        XNoOp(next);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.cursor = ibeam;
+        Window window =
+            XCreateWindow(next, DefaultRootWindow(next), 400, 400, 200, 150, 0, CopyFromParent,
+                          InputOutput, nullptr, CWOverrideRedirect | CWCursor, &attributes);
+        ASSERT_EQ(window, frame);
+        XMapRaised(next, window);
+        XSync(next, False);
+        Place reused{"the next client's window", platform::user::kIBeam, nullptr, 500, 470};
+
+        if (ending == Ending::kTerminated) {
+            // Beside it a window of the standard arrow keeps showing new frames meanwhile, the
+            // window of the frame's id its own I-beam.
+            attributes.cursor = XcursorLibraryLoadCursor(next, "left_ptr");
+            Window beside =
+                XCreateWindow(next, DefaultRootWindow(next), 650, 400, 200, 150, 0, CopyFromParent,
+                              InputOutput, nullptr, CWOverrideRedirect | CWCursor, &attributes);
+            XMapRaised(next, beside);
+            XSync(next, False);
+            Place arrow{"a window with the arrow", platform::user::kArrow, nullptr, 750, 470};
+            std::set<std::vector<uint32_t>> seen;
+            while (seen.size() < 3 && !HasFailure()) {
+                ASSERT_TRUE(wait_until(
+                    [&] {
+                        visit(arrow);
+                        CursorImage shown = desk->screen_cursor();
+                        return frame_on_screen(shown, frames) >= 0 &&
+                               seen.insert(shown.pixels).second;
+                    },
+                    kPatience))
+                    << "the arrow did not show a new frame: " << program->log();
+                visit(reused);
+                EXPECT_TRUE(shows_theme(platform::user::kIBeam))
+                    << "shows " << desk->screen_cursor().name;
+            }
+            ASSERT_FALSE(HasFailure());
+            program->signal(SIGTERM);
+            ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+        } else {
+            Program restore(config, dir + "/restore.log", true, {"--restore"});
+            ASSERT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
+        }
+        visit(reused);
+        EXPECT_TRUE(shows_theme(platform::user::kIBeam)) << "shows " << desk->screen_cursor().name;
+
+        EXPECT_TRUE(
+            desk->property_values(DefaultRootWindow(desk->display()), "_TAVIRUNE_DEVICE_CURSORS")
+                .empty());
+    }
+};
+
+TEST_P(WindowManagerRestartTest, WhileRunningAndAtTheEndTheNextClientsWindowIsLeftAlone) {
+    run(Ending::kTerminated);
+}
+
+TEST_P(WindowManagerRestartTest, RestoreAfterAKillLeavesTheNextClientsWindowAlone) {
+    run(Ending::kKilledThenRestored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openbox, WindowManagerRestartTest, ::testing::Values(kCases[2]),
                          [](const ::testing::TestParamInfo<DeskCase>& info) {
                              return std::string(info.param.name);
                          });
