@@ -31,6 +31,7 @@ void DesktopCursors::push(int std_index, const ShapeBlock& block) {
         return;
     m_follower.pushed(std_index);
     m_names.push(std_index, block);
+    m_follower.check_after_push(std_index);
 }
 
 int DesktopCursors::follow_screen(XId name_atom, unsigned long cursor_serial,

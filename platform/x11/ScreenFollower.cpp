@@ -96,6 +96,24 @@ void ScreenFollower::pushed(int std_index) {
     }
 }
 
+// A cursor that showed our picture without being our change may be one that no push reaches
+// (the device cursor a window manager that ended left on the desktop), which showed our frame
+// only because the animation had stopped there: if the push left it on screen, it is followed
+// as a cursor that is not ours. One look, after the first push since.
+void ScreenFollower::check_after_push(int std_index) {
+    KnownSerial matched = std::exchange(m_matched_by_picture, KnownSerial{});
+    if (matched.std_index != std_index || !m_connection.alive())
+        return;
+    XFixesCursorImage* image = XFixesGetCursorImage(m_connection.display());
+    if (image == nullptr)
+        return;
+    XId atom = image->atom;
+    unsigned long serial = image->cursor_serial;
+    XFree(image);
+    if (serial == matched.serial)
+        follow(atom, serial, 0);
+}
+
 bool ScreenFollower::window_manager_serial(unsigned long cursor_serial) const {
     return std::find(m_window_manager_serials.begin(), m_window_manager_serials.end(),
                      cursor_serial) != m_window_manager_serials.end();
@@ -175,6 +193,7 @@ int ScreenFollower::follow(XId name_atom, unsigned long cursor_serial,
         return std_index;
     if (ours_now) {
         note_serial(std_index, cursor_serial);
+        m_matched_by_picture = KnownSerial{cursor_serial, std_index};
         return std_index;
     }
     if (!catch_up_allowed(std_index))

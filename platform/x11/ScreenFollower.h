@@ -44,6 +44,8 @@ public:
     // The standard cursor was pushed again: a cursor that keeps an earlier frame is not ours
     // any more.
     void pushed(int std_index);
+    // After the push: a cursor that was taken for ours by its picture alone is looked at again.
+    void check_after_push(int std_index);
 
     uint64_t catch_ups() const { return m_catch_ups; }
 
@@ -88,6 +90,8 @@ private:
     // The window manager's cursors, known by their serials once seen over its own windows; a
     // client's window that shows one inherits it from the frame around it.
     std::vector<unsigned long> m_window_manager_serials;
+    // The cursor on screen when it was last taken for ours by its picture, not by our change.
+    KnownSerial m_matched_by_picture;
     // The newest cursor reported on screen (cursor serials grow as cursors are made).
     unsigned long m_newest_serial = 0;
     uint64_t m_catch_ups = 0;

@@ -279,6 +279,41 @@ TEST_F(DesktopCursorsTest, KnowsACursorWithoutANameByItsThemePicture) {
     }
 }
 
+// A device cursor on the desktop that no push reaches (one a window manager that ended left
+// there) may show one of our frames; the next frame must reach the desktop all the same.
+TEST_F(DesktopCursorsTest, ACursorNoPushReachesIsNotTakenForOursWhenItShowsOurFrame) {
+    Display* user = desk->display();
+    XDefineCursor(user, DefaultRootWindow(user), XcursorLibraryLoadCursor(user, "left_ptr"));
+    desk->move_pointer(500, 500);
+    cursors->watch_screen();
+    Block a = frame_block(11100), b = frame_block(11101);
+    cursors->push(platform::user::kArrow, a);
+    ASSERT_TRUE(shows_soon(a));
+
+    // The picture of frame a, on the desktop for the pointer device, as another client's.
+    std::vector<uint32_t> pixels = inked(a);
+    XcursorImage* image = XcursorImageCreate(32, 32);
+    image->xhot = static_cast<XcursorDim>(a.header.xHotSpot);
+    image->yhot = static_cast<XcursorDim>(a.header.yHotSpot);
+    std::copy(pixels.begin(), pixels.end(), image->pixels);
+    Cursor left_behind = XcursorImageLoadCursor(user, image);
+    XcursorImageDestroy(image);
+    int device = 0;
+    ASSERT_TRUE(XIGetClientPointer(user, None, &device));
+    XFixesSetCursorName(user, left_behind, "left_ptr");
+    XIDefineCursor(user, device, DefaultRootWindow(user), left_behind);
+    // Only the desktop holds it now, as after its client ended.
+    XFreeCursor(user, left_behind);
+    XSync(user, False);
+    follow();
+
+    cursors->push(platform::user::kArrow, b);
+    EXPECT_TRUE(shows_soon(b)) << "the desktop kept frame a";
+    cursors->restore_all();
+    sync();
+    EXPECT_EQ(desk->screen_cursor().pixels, theme_picture(platform::user::kArrow).pixels);
+}
+
 TEST_F(DesktopCursorsTest, CatchesUpWithCursorsMadeAfterThePushOnceEach) {
     desk->open_pointer_window("left_ptr", 0, 0, 300, 300);
     cursors->watch_screen();

@@ -633,7 +633,10 @@ protected:
         std::vector<Place> visited = places();
         auto bar = std::find_if(visited.begin(), visited.end(),
                                 [](const Place& place) { return place.above_client; });
+        auto desktop = std::find_if(visited.begin(), visited.end(),
+                                    [](const Place& place) { return place.client == nullptr; });
         ASSERT_NE(bar, visited.end());
+        ASSERT_NE(desktop, visited.end());
 
         tavirune::test::WriteSettings(config + "/tavirune", {animated, 0, 0, 0, 0, 0, 0});
         auto program = std::make_unique<Program>(config, dir + "/tavirune.log");
@@ -717,8 +720,24 @@ protected:
                     << "shows " << desk->screen_cursor().name;
             }
             ASSERT_FALSE(HasFailure());
+            // The desktop, which kept the ended window manager's cursor with one of our frames
+            // on it, follows the frames as well, and shows the theme's arrow at the end.
+            std::set<std::vector<uint32_t>> on_desktop;
+            EXPECT_TRUE(wait_until(
+                [&] {
+                    visit(*desktop);
+                    CursorImage shown = desk->screen_cursor();
+                    if (frame_on_screen(shown, frames) >= 0)
+                        on_desktop.insert(shown.pixels);
+                    return on_desktop.size() >= 2;
+                },
+                kPatience))
+                << "the desktop kept one frame";
             program->signal(SIGTERM);
             ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+            visit(*desktop);
+            EXPECT_TRUE(shows_theme(platform::user::kArrow))
+                << "shows " << desk->screen_cursor().name;
         } else {
             Program restore(config, dir + "/restore.log", true, {"--restore"});
             ASSERT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
