@@ -77,6 +77,8 @@ std::string syscall_name(long nr) {
             return "nanosleep";
         case SYS_getpid:
             return "getpid";
+        case SYS_pause:
+            return "pause";
         case SYS_openat:
             return "openat";
         case SYS_close:
