@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "bench/x11/ProcessCost.h"
 #include "tests/x11/TestDesk.h"
 #include "tests/x11/XvfbServer.h"
 
@@ -25,30 +25,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+using tavirune::x11bench::cpu_seconds;
 using tavirune::x11test::CursorImage;
 using tavirune::x11test::TestDesk;
 using tavirune::x11test::XvfbServer;
 
 constexpr int kRadioactiveArrow = 10;  // six frames, one tick each: a new frame every 50 ms
 constexpr int kLightningBolt = 32;     // a still picture
-
-double cpu_seconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stoull(field);
-        if (i == 15)
-            stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 unsigned long long bytes_written(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/io");

@@ -7,6 +7,7 @@
 #include <string>
 
 typedef struct _XDisplay Display;
+typedef struct xcb_connection_t xcb_connection_t;
 
 namespace platform::x11 {
 
@@ -72,6 +73,21 @@ public:
     // client that made it.
     unsigned long resource_mask() const;
 
+    // The socket, for poll.
+    int socket() const;
+    // Whether requests wait in Xlib's output buffer, not written yet.
+    bool has_pending_output() const;
+    // Writes the requests that wait; without any, nothing at all happens (no system call).
+    // libxcb reads while it writes when the server has sent something: take_read() hands
+    // that on.
+    void flush();
+    // Hands what was read from the socket but not yet to Xlib on to it: events to its queue
+    // (XNextEvent takes them), X errors to the error handler. Never reads.
+    void take_read();
+    // Reads the socket once, for when poll says that something came, and hands on what came
+    // as take_read() does. A server that went away shows here: the connection is lost.
+    void read();
+
     // Whether a window manager that follows the desktop conventions runs on this screen.
     bool window_manager_running();
 
@@ -83,8 +99,13 @@ private:
     explicit Connection(Display* display);
     void intern_atoms();
     void query_extensions();
+    // Xlib's part of a response taken from XCB's queue.
+    void hand_to_xlib(void* response);
+    // A connection that XCB found broken is lost for Xlib too, through its own error path.
+    void notice_broken();
 
     Display* m_display = nullptr;
+    xcb_connection_t* m_xcb = nullptr;
     XId m_root = 0;
     int m_screen = 0;
     Atoms m_atoms;

@@ -667,8 +667,15 @@ bool TopLevelWindows::handle_event(XEvent& event) {
                 input::close_requested(hwnd);
             break;
         case MotionNotify: {
-            // Only the latest position matters.
-            while (XCheckTypedWindowEvent(dpy, t->xid, MotionNotify, &event)) {
+            // Only the latest position matters: moves over this window that were read
+            // already and come next stand for this one. Only the queue is looked at (a check
+            // for a typed event would read the socket until it finds nothing).
+            XEvent next;
+            while (XEventsQueued(dpy, QueuedAlready) > 0) {
+                XPeekEvent(dpy, &next);
+                if (next.type != MotionNotify || next.xmotion.window != t->xid)
+                    break;
+                XNextEvent(dpy, &event);
             }
             POINT p = to_screen(hwnd, event.xmotion.x, event.xmotion.y);
             input::pointer_moved(p.x, p.y);

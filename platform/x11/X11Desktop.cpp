@@ -173,7 +173,6 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
         end_after_lost_connection();
         return;
     }
-    Display* dpy = m_connection->display();
     if (m_theme) {
         m_theme->flush(now_ms());
         // An earlier theme waits for its removal: wake for it.
@@ -191,10 +190,11 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
         m_follow_first_push = false;
         m_cursors->follow_current();
     }
-    // One read of the connection for each wakeup (libX11 reads whenever it flushes): what
-    // came while the program ran, then a poll that waits only when nothing did, and a read
-    // again only if the poll says that more came.
-    bool any = read_events();
+    // A wakeup at which nothing came costs its poll alone. What was read already is handled
+    // without a read, requests are written only when some wait (before the poll, so that
+    // nothing waits through it), and the socket is read only when the poll says that
+    // something came, once.
+    bool any = handle_queued_events();
     bool signalled = false;
     if (m_connection->alive()) {
         int timeout = any ? 0 : -1;
@@ -204,12 +204,14 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
                           ? 0
                           : static_cast<int>(std::min<uint64_t>(*deadline_ms - now + 1, INT_MAX));
         }
-        if (any)
-            XFlush(dpy);
-        pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{m_connection->socket(), POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
         if (poll(fds, g_signal_pipe[0] >= 0 ? 2 : 1, timeout) > 0) {
-            if (fds[0].revents != 0 && m_connection->alive())
-                read_events();
+            // A server that went away makes the socket readable (or hung up): the read finds
+            // out.
+            if (fds[0].revents != 0 && m_connection->alive()) {
+                m_connection->read();
+                handle_queued_events();
+            }
             signalled = (fds[1].revents & POLLIN) != 0;
         }
     }
@@ -223,18 +225,24 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
         end_after_lost_connection();
 }
 
-bool X11Desktop::read_events() {
+bool X11Desktop::handle_queued_events() {
     Display* dpy = m_connection->display();
-    XEventsQueued(dpy, QueuedAfterFlush);
     bool any = false;
-    // Handlers that wait for a reply may queue more events: those are handled too, unread.
-    while (m_connection->alive() && XEventsQueued(dpy, QueuedAlready) > 0) {
-        XEvent event;
-        XNextEvent(dpy, &event);
-        if (!m_connection->alive())
+    while (m_connection->alive()) {
+        // A round trip in a handler, or a write, may read more: those are handled too.
+        m_connection->take_read();
+        if (XEventsQueued(dpy, QueuedAlready) > 0) {
+            XEvent event;
+            XNextEvent(dpy, &event);
+            if (!m_connection->alive())
+                break;
+            dispatch(event);
+            any = true;
+            continue;
+        }
+        if (!m_connection->has_pending_output())
             break;
-        dispatch(event);
-        any = true;
+        m_connection->flush();
     }
     return any;
 }

@@ -79,8 +79,9 @@ public:
 private:
     explicit X11Desktop(std::unique_ptr<Connection> connection);
     void dispatch(XEvent& event);
-    // Reads the connection once and handles every event that came; whether there was one.
-    bool read_events();
+    // Handles every event that was read already and writes the requests that wait, until
+    // neither is left, without reading the socket itself; whether there was an event.
+    bool handle_queued_events();
     void sample_buttons();
     void end_after_lost_connection();
     void end_on_signal(int signal_number);
