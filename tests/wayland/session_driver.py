@@ -70,17 +70,34 @@ class Gnome:
         wait_for_name('org.gnome.Shell.Screenshot')
         # The shell starts in the overview, and may enter it again once its start-up ends.
         deadline = time.monotonic() + 60
-        while self.eval('Main.layoutManager._startingUp') == 'true' and \
+        while self.starting_eval('Main.layoutManager._startingUp', deadline) == 'true' and \
                 time.monotonic() < deadline:
             time.sleep(0.1)
         settled = 0
         while settled < 5 and time.monotonic() < deadline:
-            hidden = self.eval('Main.overview.hide(); Main.overview.visible') == 'false'
+            hidden = self.starting_eval('Main.overview.hide(); Main.overview.visible',
+                                        deadline) == 'false'
             settled = settled + 1 if hidden else 0
             time.sleep(0.1)
         (self.session,) = call(self.RD, '/org/gnome/Mutter/RemoteDesktop', self.RD,
                                'CreateSession')
         call(self.RD, self.session, self.RD + '.Session', 'Start')
+
+    def starting_eval(self, script, deadline):
+        """Eval while the shell starts: on a busy machine its start-up can keep it from
+        answering for a while, so a call that times out is asked again until the deadline."""
+        while True:
+            try:
+                ok, out = call(*self.SHELL, 'Eval', GLib.Variant('(s)', (script,)),
+                               timeout_ms=5000)
+            except GLib.Error as error:
+                if not error.matches(Gio.io_error_quark(), Gio.IOErrorEnum.TIMED_OUT) or \
+                        time.monotonic() >= deadline:
+                    raise
+                continue
+            if not ok:
+                raise RuntimeError('Eval failed: ' + out)
+            return out
 
     def eval(self, script):
         ok, out = call(*self.SHELL, 'Eval', GLib.Variant('(s)', (script,)))
