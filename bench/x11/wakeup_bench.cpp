@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/x11/ProcessCost.h"
+#include "tests/support/ProgramFiles.h"
 #include "tests/x11/ProgramRun.h"
 #include "tests/x11/TestDesk.h"
 #include "tests/x11/XvfbServer.h"
@@ -51,16 +52,6 @@ struct Result {
     double cursor_changes = 0;  // seen on screen, per second
     SyscallCounts calls;
 };
-
-// Seven little-endian 16-bit catalogue rows: the settings file the program reads.
-void write_settings(const std::string& config_home, const Rows& rows) {
-    std::filesystem::create_directories(config_home + "/tavirune");
-    std::ofstream out(config_home + "/tavirune/TAVIRUNE.DAT", std::ios::binary);
-    for (int row : rows) {
-        char bytes[2] = {static_cast<char>(row & 0xFF), static_cast<char>((row >> 8) & 0xFF)};
-        out.write(bytes, sizeof bytes);
-    }
-}
 
 [[noreturn]] void give_up(const char* what) {
     std::fprintf(stderr, "x11_wakeup_bench: %s\n", what);
@@ -125,7 +116,8 @@ Result measure_program(const std::string& binary, const std::string& dir, const 
         give_up("Xvfb did not start");
     setenv("DISPLAY", server.display().c_str(), 1);
     std::string config = dir + "/" + name;
-    write_settings(config, rows);
+    std::filesystem::create_directories(config + "/tavirune");
+    tavirune::test::WriteSettings(config + "/tavirune", std::vector<int>(rows.begin(), rows.end()));
     TestDesk desk(server.display());
     desk.open_pointer_window("left_ptr", 0, 0, 400, 300);
     CursorImage theme = desk.screen_cursor();

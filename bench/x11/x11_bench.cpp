@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "bench/x11/ProcessCost.h"
+#include "tests/support/ProgramFiles.h"
 #include "tests/x11/TestDesk.h"
 #include "tests/x11/XvfbServer.h"
 
@@ -105,13 +106,8 @@ Result measure(const std::string& binary, const std::string& dir, int arrow_row,
                          std::to_string(options.ibeam_row) + "-" +
                          std::to_string(options.cursor_size) + (options.gtk4 ? "-gtk4" : "");
     std::filesystem::create_directories(config + "/tavirune");
-    {
-        std::ofstream out(config + "/tavirune/TAVIRUNE.DAT", std::ios::binary);
-        char bytes[14] = {};
-        bytes[0] = static_cast<char>(arrow_row);
-        bytes[4] = static_cast<char>(options.ibeam_row);
-        out.write(bytes, sizeof bytes);
-    }
+    tavirune::test::WriteSettings(config + "/tavirune",
+                                  {arrow_row, 0, options.ibeam_row, 0, 0, 0, 0});
     std::string stats_path = config + "/stats";
     TestDesk desk(server.display());
     desk.open_pointer_window("left_ptr", 0, 0, 400, 300);

@@ -272,28 +272,31 @@ void Connection::report_missing_extensions() const {
                      "very short click elsewhere on the desktop can go unseen\n");
 }
 
-bool Connection::window_manager_running() {
-    if (g_lost)
-        return false;
-    Atom type = None;
+std::optional<unsigned long> Connection::property_value(XId window, XId property, XId type) {
+    Atom actual = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    bool running = false;
-    if (XGetWindowProperty(m_display, m_root, m_atoms.net_supporting_wm_check, 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        type == XA_WINDOW && format == 32 && count == 1 && data != nullptr) {
-        Window check = static_cast<Window>(reinterpret_cast<unsigned long*>(data)[0]);
-        // The check window must still exist, or the property is left over from a window
-        // manager that has gone.
+    std::optional<unsigned long> value;
+    if (XGetWindowProperty(m_display, window, property, 0, 1, False, type, &actual, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr) {
+        if (actual == type && format == 32 && count == 1)
+            value = static_cast<unsigned long>(reinterpret_cast<const long*>(data)[0]);
         XFree(data);
-        data = nullptr;
-        XWindowAttributes attributes;
-        running = check != None && XGetWindowAttributes(m_display, check, &attributes) != 0;
     }
-    if (data != nullptr)
-        XFree(data);
-    return running;
+    return value;
+}
+
+bool Connection::window_manager_running() {
+    if (g_lost)
+        return false;
+    std::optional<unsigned long> check =
+        property_value(m_root, m_atoms.net_supporting_wm_check, XA_WINDOW);
+    // The check window must still exist, or the property is left over from a window manager
+    // that has gone.
+    XWindowAttributes attributes;
+    return check && *check != None && XGetWindowAttributes(m_display, *check, &attributes) != 0;
 }
 
 }  // namespace platform::x11

@@ -88,6 +88,10 @@ public:
     // as take_read() does. A server that went away shows here: the connection is lost.
     void read();
 
+    // A property of one 32-bit value of this type on the window; nothing when it is not set
+    // so, or the window has gone.
+    std::optional<unsigned long> property_value(XId window, XId property, XId type);
+
     // Whether a window manager that follows the desktop conventions runs on this screen.
     bool window_manager_running();
 

@@ -53,9 +53,11 @@ XId DesktopCursors::cursor_for_picture(int hot_x, int hot_y, const uint8_t* and_
 }
 
 DesktopCursors::Stats DesktopCursors::stats() const {
-    const NamedCursors::Stats& names = m_names.stats();
-    return Stats{names.pushes,          names.pictures_uploaded, names.upload_bytes,
-                 names.cursors_created, m_follower.catch_ups(),  m_devices.overrides()};
+    Stats stats;
+    static_cast<NamedCursors::Stats&>(stats) = m_names.stats();
+    stats.catch_ups = m_follower.catch_ups();
+    stats.device_overrides = m_devices.overrides();
+    return stats;
 }
 
 }  // namespace platform::x11

@@ -15,13 +15,11 @@ namespace platform::x11 {
 
 class DesktopCursors {
 public:
-    struct Stats {
-        uint64_t pushes = 0;             // shape blocks sent to the server
-        uint64_t pictures_uploaded = 0;  // distinct pictures whose pixels went to the server
-        uint64_t upload_bytes = 0;       // pixel bytes of those uploads
-        uint64_t cursors_created = 0;    // server cursors made from cached pictures
-        uint64_t catch_ups = 0;          // names pushed again for a cursor made after a push
-        uint64_t device_overrides = 0;   // window manager's device cursors given our picture
+    // What went to the server: the pictures and pushes (NamedCursors), and what following
+    // the screen added.
+    struct Stats : NamedCursors::Stats {
+        uint64_t catch_ups = 0;         // names pushed again for a cursor made after a push
+        uint64_t device_overrides = 0;  // window manager's device cursors given our picture
     };
 
     explicit DesktopCursors(Connection& connection);

@@ -88,21 +88,8 @@ std::vector<DeviceCursors::DeviceCursor> DeviceCursors::saved() {
 // The root lives as long as the server; any other window must still carry the mark it was
 // given. One that has gone reads as no mark (the connection expects that error).
 bool DeviceCursors::still_marked(const DeviceCursor& device) {
-    if (device.window == m_connection.root())
-        return true;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool marked = false;
-    if (XGetWindowProperty(m_connection.display(), device.window, m_mark_property, 0, 1, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-        data != nullptr) {
-        marked = format == 32 && count == 1 &&
-                 static_cast<unsigned long>(*reinterpret_cast<const long*>(data)) == device.mark;
-        XFree(data);
-    }
-    return marked;
+    return device.window == m_connection.root() ||
+           m_connection.property_value(device.window, m_mark_property, XA_CARDINAL) == device.mark;
 }
 
 // What the window manager showed there: the theme's cursor of that name.
@@ -147,27 +134,12 @@ void DeviceCursors::save() {
 // runs. The check window names itself, so a window manager that ended, whose ids another
 // client may have now, is not taken for one that runs.
 unsigned long DeviceCursors::window_manager_base() {
-    Display* dpy = m_connection.display();
-    auto check_of = [&](unsigned long window) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        unsigned long check = 0;
-        if (XGetWindowProperty(dpy, window, m_connection.atoms().net_supporting_wm_check, 0, 1,
-                               False, XA_WINDOW, &type, &format, &count, &after,
-                               &data) == Success &&
-            data != nullptr) {
-            if (format == 32 && count == 1)
-                check = static_cast<unsigned long>(*reinterpret_cast<const long*>(data));
-            XFree(data);
-        }
-        return check;
-    };
-    unsigned long check = check_of(m_connection.root());
-    if (check == 0 || check_of(check) != check)
+    XId property = m_connection.atoms().net_supporting_wm_check;
+    std::optional<unsigned long> check =
+        m_connection.property_value(m_connection.root(), property, XA_WINDOW);
+    if (!check || *check == 0 || m_connection.property_value(*check, property, XA_WINDOW) != *check)
         return 0;
-    return check & ~m_connection.resource_mask();
+    return *check & ~m_connection.resource_mask();
 }
 
 bool DeviceCursors::override_under_pointer(int std_index, const char* name, Owner owner) {

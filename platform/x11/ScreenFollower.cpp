@@ -5,12 +5,26 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
 namespace platform::x11 {
+
+namespace {
+
+// Whether the cursor on screen shows exactly this picture: size, hot spot and every pixel.
+bool shows(const XFixesCursorImage& image, const ScreenPicture& picture) {
+    bool same = image.width == picture.width && image.height == picture.height &&
+                image.xhot == picture.hot_x && image.yhot == picture.hot_y;
+    for (size_t k = 0; same && k < picture.pixels.size(); ++k)
+        same = static_cast<uint32_t>(image.pixels[k]) == picture.pixels[k];
+    return same;
+}
+
+}  // namespace
 
 ScreenFollower::ScreenFollower(Connection& connection, NamedCursors& names, DeviceCursors& devices)
     : m_connection(connection), m_names(names), m_devices(devices) {}
@@ -29,13 +43,19 @@ int ScreenFollower::std_index_of(XId name_atom) const {
 int ScreenFollower::screen_cursor() {
     if (!m_connection.alive() || !m_connection.extensions().cursor_names)
         return -1;
+    std::optional<OnScreen> shown = on_screen();
+    if (!shown)
+        return -1;
+    return shown->atom == 0 ? std_index_of_unnamed(shown->serial) : std_index_of(shown->atom);
+}
+
+std::optional<ScreenFollower::OnScreen> ScreenFollower::on_screen() {
     XFixesCursorImage* image = XFixesGetCursorImage(m_connection.display());
     if (image == nullptr)
-        return -1;
-    XId atom = image->atom;
-    unsigned long serial = image->cursor_serial;
+        return std::nullopt;
+    OnScreen shown{image->atom, image->cursor_serial};
     XFree(image);
-    return atom == 0 ? std_index_of_unnamed(serial) : std_index_of(atom);
+    return shown;
 }
 
 int ScreenFollower::std_index_of_unnamed(unsigned long cursor_serial) {
@@ -61,12 +81,7 @@ const ScreenFollower::Unnamed* ScreenFollower::judge_unnamed(unsigned long curso
     }
     Unnamed judged{cursor_serial, {}, -1};
     for (size_t i = 0; i < m_theme_pictures.size() && judged.picture < 0; ++i) {
-        const ScreenPicture& picture = m_theme_pictures[i].picture;
-        bool same = image->width == picture.width && image->height == picture.height &&
-                    image->xhot == picture.hot_x && image->yhot == picture.hot_y;
-        for (size_t k = 0; same && k < picture.pixels.size(); ++k)
-            same = static_cast<uint32_t>(image->pixels[k]) == picture.pixels[k];
-        if (same) {
+        if (shows(*image, m_theme_pictures[i].picture)) {
             judged.name = m_theme_pictures[i].name;
             judged.picture = static_cast<int>(i);
         }
@@ -80,13 +95,8 @@ const ScreenFollower::Unnamed* ScreenFollower::judge_unnamed(unsigned long curso
 void ScreenFollower::follow_current() {
     if (!m_connection.alive() || !m_connection.extensions().cursor_names)
         return;
-    XFixesCursorImage* image = XFixesGetCursorImage(m_connection.display());
-    if (image == nullptr)
-        return;
-    XId atom = image->atom;
-    unsigned long serial = image->cursor_serial;
-    XFree(image);
-    follow(atom, serial, 0);
+    if (std::optional<OnScreen> shown = on_screen())
+        follow(shown->atom, shown->serial, 0);
 }
 
 void ScreenFollower::pushed(int std_index) {
@@ -104,14 +114,9 @@ void ScreenFollower::check_after_push(int std_index) {
     KnownSerial matched = std::exchange(m_matched_by_picture, KnownSerial{});
     if (matched.std_index != std_index || !m_connection.alive())
         return;
-    XFixesCursorImage* image = XFixesGetCursorImage(m_connection.display());
-    if (image == nullptr)
-        return;
-    XId atom = image->atom;
-    unsigned long serial = image->cursor_serial;
-    XFree(image);
-    if (serial == matched.serial)
-        follow(atom, serial, 0);
+    std::optional<OnScreen> shown = on_screen();
+    if (shown && shown->serial == matched.serial)
+        follow(shown->atom, shown->serial, 0);
 }
 
 bool ScreenFollower::window_manager_serial(unsigned long cursor_serial) const {
@@ -140,11 +145,7 @@ bool ScreenFollower::screen_shows_ours(int std_index, unsigned long* serial) {
     if (image == nullptr)
         return false;
     *serial = image->cursor_serial;
-    ScreenPicture ours = m_names.shown_picture(std_index);
-    bool same = image->width == ours.width && image->height == ours.height &&
-                image->xhot == ours.hot_x && image->yhot == ours.hot_y;
-    for (size_t k = 0; same && k < ours.pixels.size(); ++k)
-        same = static_cast<uint32_t>(image->pixels[k]) == ours.pixels[k];
+    bool same = shows(*image, m_names.shown_picture(std_index));
     XFree(image);
     return same;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/x11/Connection.h"
@@ -50,6 +51,12 @@ public:
     uint64_t catch_ups() const { return m_catch_ups; }
 
 private:
+    // The cursor on screen now: its name atom (0 for none) and serial.
+    struct OnScreen {
+        XId atom = 0;
+        unsigned long serial = 0;
+    };
+    std::optional<OnScreen> on_screen();
     // What a cursor without a name was judged to be.
     struct Unnamed {
         unsigned long serial = 0;  // 0 for none: the server counts its cursors from 1

@@ -21,22 +21,6 @@ bool same_text(const char* a, const std::string& b) {
     return a != nullptr && platform::same_text(a, b);
 }
 
-long cardinal_property(Display* dpy, Window window, Atom property) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    long value = -1;
-    if (XGetWindowProperty(dpy, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr) {
-        if (format == 32 && count == 1)
-            value = reinterpret_cast<long*>(data)[0];
-        XFree(data);
-    }
-    return value;
-}
-
 }  // namespace
 
 SingleCopy::SingleCopy(Connection& connection) : m_connection(connection) {}
@@ -107,7 +91,7 @@ bool SingleCopy::find(const std::string& class_name, const std::string& title) {
             XFree(children);
     }
 
-    long own_pid = static_cast<long>(getpid());
+    unsigned long own_pid = static_cast<unsigned long>(getpid());
     for (Window candidate : candidates) {
         XClassHint class_hint{};
         if (XGetClassHint(dpy, candidate, &class_hint) == 0)
@@ -128,7 +112,7 @@ bool SingleCopy::find(const std::string& class_name, const std::string& title) {
         // A box that another copy shows may carry the same class and title; the main window
         // is the one that is transient for nothing.
         if (!title_matches || XGetTransientForHint(dpy, candidate, &transient_for) != 0 ||
-            cardinal_property(dpy, candidate, atoms.net_wm_pid) == own_pid)
+            m_connection.property_value(candidate, atoms.net_wm_pid, XA_CARDINAL) == own_pid)
             continue;
         m_found = candidate;
         return true;
