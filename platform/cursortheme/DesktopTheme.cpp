@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "platform/cursortheme/ThemeFolder.h"
 #include "platform/cursortheme/ThemeWriter.h"
@@ -29,11 +30,16 @@ std::string record_path(const std::string& settings_dir) {
     return settings_dir + "/" + kRecordName;
 }
 
-// Removes a theme folder of ours: only one whose name and index.theme say so.
+// The theme of a desktop Tavirune does not know, which the user chooses by its name.
+constexpr const char* kUnknownDesktopTheme = "Tavirune";
+
+// Removes a theme folder of ours, one the record lists: only one whose name is one theme mode
+// gives and whose index.theme says it is Tavirune's.
 void remove_folder(const std::string& folder) {
     fs::path path(folder);
     std::error_code ec;
-    if (!path.is_absolute() || !is_our_theme(path.filename().string()) ||
+    std::string name = path.filename().string();
+    if (!path.is_absolute() || !(is_our_theme(name) || name == kUnknownDesktopTheme) ||
         !fs::exists(fs::symlink_status(path, ec)))
         return;
     // A theme whose writing failed before its index.theme was made is ours all the same.
@@ -53,12 +59,65 @@ void remove_folder(const std::string& folder) {
                      ec.message().c_str());
 }
 
+// Removes a folder and takes it off the record (which the caller saves).
+void forget(ThemeRecord& record, const std::string& folder) {
+    remove_folder(folder);
+    auto& folders = record.folders;
+    folders.erase(std::remove(folders.begin(), folders.end(), folder), folders.end());
+}
+
+bool save(const std::string& settings_dir, const ThemeRecord& record) {
+    if (posix::write_file_atomically(record_path(settings_dir), format_record(record)))
+        return true;
+    std::fprintf(stderr,
+                 "tavirune: cannot save %s, so the desktop's cursor theme setting is left as it "
+                 "is\n",
+                 record_path(settings_dir).c_str());
+    return false;
+}
+
 std::string describe(const ThemeSetting& setting) {
     return setting.state == ThemeSetting::kSet ? "\"" + setting.theme + "\"" : "unset";
 }
 
-// Whether the process that wrote a record still runs as Tavirune.
-bool record_owner_runs(long pid) {
+bool same_setting(const ThemeSetting& a, const ThemeSetting& b) {
+    return a.state == b.state && a.value == b.value;
+}
+
+bool names_ours(const ThemeSetting& setting) {
+    return setting.state == ThemeSetting::kSet && is_our_theme(setting.theme);
+}
+
+DesktopContext context_for(const std::string& settings_dir, bool ending) {
+    DesktopContext context;
+    context.settings_dir = settings_dir;
+    if (ending)
+        context.end_by_ms = steady_ms() + kEndingMs;
+    return context;
+}
+
+// The theme ours inherits: what the desktop shows with this setting, so that every cursor left
+// at "(default)" stays the user's. Never one of ours, which goes away with us.
+std::string inherited_theme(const DesktopRow* desktop, const std::string& settings_dir,
+                            const ThemeSetting& setting) {
+    std::string theme;
+    if (setting.state == ThemeSetting::kSet)
+        theme = setting.theme;
+    else if (desktop != nullptr)
+        theme = desktop->default_theme(context_for(settings_dir, false));
+    if (theme.empty())
+        theme = environment_theme();
+    return theme.empty() || is_our_theme(theme) ? "default" : theme;
+}
+
+// Whether the process that wrote a record may still run: on this machine in this boot, as
+// Tavirune; on another machine nothing here can tell, so it may.
+bool record_owner_may_run(const ThemeRecord& record) {
+    if (!record.machine.empty() && record.machine != this_machine())
+        return true;
+    if (!record.boot.empty() && record.boot != this_boot())
+        return false;
+    long pid = record.pid;
     if (pid <= 0 || pid == static_cast<long>(getpid()) || kill(static_cast<pid_t>(pid), 0) != 0)
         return false;
     char exe[4096] = {};
@@ -72,13 +131,54 @@ bool record_owner_runs(long pid) {
     return name.rfind("tavirune", 0) == 0;
 }
 
+std::string owner_of(const ThemeRecord& record) {
+    std::string machine = record.machine.empty() ? this_machine() : record.machine;
+    return "process " + std::to_string(record.pid) + " on " + machine;
+}
+
+// Makes this process theme mode's one owner for the user: the lock taken (into *lock), or,
+// on a file system that keeps no locks, no record of a copy that may still run. False, with
+// a line on stderr, when another copy has it.
+bool own_theme_mode(const std::string& settings_dir, std::unique_ptr<ThemeLock>* lock) {
+    ThemeLock::Outcome outcome = ThemeLock::kFailed;
+    *lock = ThemeLock::take(settings_dir, &outcome);
+    if (outcome == ThemeLock::kTaken)
+        return true;
+    posix::FileText file = posix::read_regular_file(record_path(settings_dir));
+    std::optional<ThemeRecord> record;
+    if (file.status == posix::FileText::kRead)
+        record = parse_record(file.text);
+    std::string owner = record ? " (" + owner_of(*record) + ")" : "";
+    if (outcome == ThemeLock::kBusy) {
+        std::fprintf(stderr,
+                     "tavirune: another copy of Tavirune has the desktop's cursor theme%s; it is "
+                     "left to that copy\n",
+                     owner.c_str());
+        return false;
+    }
+    if (record && record_owner_may_run(*record)) {
+        std::fprintf(stderr,
+                     "tavirune: %s/%s cannot be locked, and the record of the desktop's cursor "
+                     "theme may belong to a copy that runs%s; it is left to that copy\n",
+                     settings_dir.c_str(), kLockName, owner.c_str());
+        return false;
+    }
+    std::fprintf(stderr,
+                 "tavirune: %s/%s cannot be locked: a copy of Tavirune on another machine that "
+                 "shares this home folder would not be noticed\n",
+                 settings_dir.c_str(), kLockName);
+    return true;
+}
+
 // Puts the setting back to `before` while it still names a theme of ours (or cannot be read,
-// so might); a theme the user chose meanwhile stays. False when a put-back failed.
-bool put_back(const DesktopRow& desktop, const DesktopContext& context,
-              const ThemeSetting& before) {
+// so might); a theme the user chose meanwhile stays. False when a put-back failed; *named is
+// then what the setting names as far as known ("" when it cannot be read).
+bool put_back(const DesktopRow& desktop, const DesktopContext& context, const ThemeSetting& before,
+              std::string* named) {
     ThemeSetting now = desktop.reads_back ? desktop.read(context) : ThemeSetting::unreadable();
-    if (now.readable() && !(now.state == ThemeSetting::kSet && is_our_theme(now.theme))) {
-        if (now.state != before.state || now.value != before.value)
+    *named = now.readable() && now.state == ThemeSetting::kSet ? now.theme : "";
+    if (now.readable() && !names_ours(now)) {
+        if (!same_setting(now, before))
             std::fprintf(stderr,
                          "tavirune: the cursor theme was changed to %s while Tavirune ran; it "
                          "stays\n",
@@ -91,10 +191,11 @@ bool put_back(const DesktopRow& desktop, const DesktopContext& context,
         return true;
     // A tool can say it did and store nothing (gsettings without a session bus).
     ThemeSetting after = desktop.read(context);
-    if (after.state == before.state && after.value == before.value)
+    if (same_setting(after, before))
         return true;
     std::fprintf(stderr, "tavirune: the %s cursor theme setting is %s after putting it back\n",
                  desktop.name, after.readable() ? describe(after).c_str() : "not readable");
+    *named = after.readable() && after.state == ThemeSetting::kSet ? after.theme : "";
     return false;
 }
 
@@ -105,15 +206,257 @@ void say_kept(const std::string& settings_dir, const ThemeSetting& before) {
                  describe(before).c_str(), record_path(settings_dir).c_str());
 }
 
+// After a put-back that failed, the folders the setting may still name stay: the one it names,
+// or all of them when that cannot be told. The rest go.
+void keep_named(ThemeRecord& record, const std::string& named) {
+    if (named.empty())
+        return;
+    for (const std::string& folder : std::vector<std::string>(record.folders)) {
+        if (fs::path(folder).filename() != named)
+            forget(record, folder);
+    }
+}
+
+// What a run that did not end left, put back by theme mode's owner.
+Recovery recover_owned(const std::string& settings_dir, const DesktopRow* also) {
+    std::string path = record_path(settings_dir);
+    posix::FileText file = posix::read_regular_file(path);
+    if (file.status == posix::FileText::kMissing)
+        return Recovery::kNothing;
+    std::optional<ThemeRecord> record;
+    if (file.status == posix::FileText::kRead)
+        record = parse_record(file.text);
+    if (!record) {
+        std::fprintf(stderr,
+                     "tavirune: %s cannot be read whole%s%s; it is left as it is, and the "
+                     "desktop's cursor theme setting is not changed\n",
+                     path.c_str(), file.problem.empty() ? "" : ": ", file.problem.c_str());
+        return Recovery::kFailed;
+    }
+    const DesktopRow* desktop = desktop_named(record->desktop);
+    if (desktop == nullptr && also != nullptr && record->desktop == also->name)
+        desktop = also;
+    if (record->desktop != "unknown") {
+        if (desktop == nullptr || !posix::tool_on_path(desktop->tool)) {
+            std::fprintf(stderr,
+                         "tavirune: %s is for the %s desktop, whose tool %s is not here; it is "
+                         "left as it is\n",
+                         path.c_str(), record->desktop.c_str(),
+                         desktop != nullptr ? desktop->tool : "");
+            return Recovery::kFailed;
+        }
+        std::fprintf(stderr, "tavirune: putting back the cursor theme of a run that did not end\n");
+        std::string named;
+        if (!put_back(*desktop, context_for(settings_dir, true), record->before, &named)) {
+            say_kept(settings_dir, record->before);
+            keep_named(*record, named);
+            posix::write_file_atomically(path, format_record(*record));
+            return Recovery::kFailed;
+        }
+    }
+    for (const std::string& folder : record->folders)
+        remove_folder(folder);
+    std::remove(path.c_str());
+    return Recovery::kDone;
+}
+
+// --- What a job says ---------------------------------------------------------------------------
+// A job's outcome is a few lines "key value", the value in hex.
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string unhex(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+struct Said {
+    std::string text;
+    Said& operator()(const std::string& key, const std::string& value) {
+        text += key + " " + hex(value) + "\n";
+        return *this;
+    }
+};
+
+std::map<std::string, std::string> parse_said(const std::string& text) {
+    std::map<std::string, std::string> said;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        std::string line = text.substr(at, end - at);
+        size_t space = line.find(' ');
+        if (space != std::string::npos)
+            said[line.substr(0, space)] = unhex(line.substr(space + 1));
+        at = end + 1;
+    }
+    return said;
+}
+
+// --- The jobs ----------------------------------------------------------------------------------
+// They run beside the program's loop, in a process of their own: they may wait on the desktop's
+// tools as long as those take. What they change on disk (the record, theme folders) the program
+// reads back when they are over.
+
+// Puts back what a killed run left, then notes the setting as it is now.
+std::string begin_job(const DesktopRow* desktop, const std::string& settings_dir,
+                      const std::string& icons_dir, ThemeRecord record) {
+    Said said;
+    if (recover_owned(settings_dir, desktop) == Recovery::kFailed) {
+        std::fprintf(stderr, "tavirune: the desktop's cursor theme is left as it is this time\n");
+        return said("outcome", "off").text;
+    }
+    DesktopContext context = context_for(settings_dir, false);
+    if (desktop != nullptr) {
+        desktop = settle_desktop(desktop, context);
+        ThemeSetting before = desktop->read(context);
+        if (!before.readable()) {
+            std::fprintf(stderr,
+                         "tavirune: cannot read the %s cursor theme setting, so it is left as it "
+                         "is; the pictures reach only the programs that run through X\n",
+                         desktop->name);
+            return said("outcome", "off").text;
+        }
+        if (names_ours(before)) {
+            // Ours, from a run whose record is gone: never the user's; the desktop's default
+            // comes back at the end.
+            std::fprintf(stderr,
+                         "tavirune: the cursor theme setting names \"%s\", a theme of Tavirune's; "
+                         "it is reset to the desktop's default at the end\n",
+                         before.theme.c_str());
+            before = ThemeSetting::unset();
+        }
+        record.desktop = desktop->name;
+        record.before = before;
+    } else {
+        record.desktop = "unknown";
+        record.before = ThemeSetting::unset();
+        std::string folder = icons_dir + "/" + kUnknownDesktopTheme;
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(folder, ec))) {
+            std::fprintf(stderr,
+                         "tavirune: %s is there already and is not theme mode's own; it is left "
+                         "as it is, and no cursor theme is written\n",
+                         folder.c_str());
+            return said("outcome", "off").text;
+        }
+    }
+    std::string inherits = inherited_theme(desktop, settings_dir, record.before);
+    if (!save(settings_dir, record))
+        return said("outcome", "off").text;
+    return said("outcome", "begun")("desktop", record.desktop)("inherits", inherits).text;
+}
+
+// What a change of choice needs.
+struct Change {
+    const DesktopRow* desktop;
+    std::string settings_dir;
+    ThemeRecord record;
+    std::string inherits;
+    ThemeChoices choices;
+    std::string name;
+    std::string folder;
+    std::string current;  // the folder the setting names now, "" for none
+    bool first;           // no theme written before
+};
+
+// Reads the setting (a theme the user chose meanwhile becomes the one put back at the end),
+// writes the new theme and selects it.
+std::string change_job(Change change) {
+    Said said;
+    const DesktopRow* desktop = change.desktop;
+    ThemeRecord& record = change.record;
+    DesktopContext context = context_for(change.settings_dir, false);
+    if (desktop != nullptr && desktop->reads_back) {
+        ThemeSetting now = desktop->read(context);
+        if (!now.readable()) {
+            std::fprintf(stderr,
+                         "tavirune: cannot read the %s cursor theme setting, so the new theme is "
+                         "not chosen; the next change of choice tries again\n",
+                         desktop->name);
+            return said("outcome", "failed").text;
+        }
+        if (!names_ours(now) && !same_setting(now, record.before)) {
+            // The user's newest choice: it is what comes back at the end, recorded before
+            // anything else changes, and what the new theme inherits.
+            std::fprintf(stderr,
+                         "tavirune: the cursor theme was changed to %s while Tavirune ran; that is "
+                         "what comes back at the end\n",
+                         describe(now).c_str());
+            record.before = now;
+            change.inherits = inherited_theme(desktop, change.settings_dir, now);
+            if (!save(change.settings_dir, record))
+                return said("outcome", "failed").text;
+            said("inherits", change.inherits);
+        }
+    }
+    // Listed before it is written: a run killed while writing leaves nothing unaccounted.
+    if (std::find(record.folders.begin(), record.folders.end(), change.folder) ==
+        record.folders.end()) {
+        record.folders.push_back(change.folder);
+        if (!save(change.settings_dir, record))
+            return said("outcome", "failed").text;
+    }
+    std::string error;
+    ThemeWritten written;
+    if (!write_theme(change.folder, change.name, change.inherits, change.choices, &written,
+                     &error)) {
+        std::fprintf(stderr, "tavirune: cannot write the cursor theme: %s\n", error.c_str());
+        if (change.folder != change.current) {
+            forget(record, change.folder);
+            save(change.settings_dir, record);
+        }
+        return said("outcome", "failed").text;
+    }
+    if (desktop == nullptr) {
+        if (change.first)
+            std::printf(
+                "tavirune: cursor theme \"%s\" written to %s; choose it as the cursor "
+                "theme in your desktop's settings (it lasts while Tavirune runs)\n",
+                change.name.c_str(), change.folder.c_str());
+        return said("outcome", "selected").text;
+    }
+    bool selected = desktop->set(context, change.name);
+    // What the setting names now. A setting that cannot be read at this moment is taken at the
+    // tool's word; a theme it may name is kept.
+    ThemeSetting now = desktop->reads_back ? desktop->read(context) : ThemeSetting::unreadable();
+    bool names_new =
+        now.readable() ? now.state == ThemeSetting::kSet && now.theme == change.name : selected;
+    if (!names_new && !now.readable())
+        return said("outcome", "unchecked").text;
+    if (!names_new) {
+        // The desktop still names the previous theme (or its own): that one stays, and this
+        // one, which nothing names, goes. The next change of choice tries again.
+        std::fprintf(stderr, "tavirune: the desktop did not take the cursor theme \"%s\"\n",
+                     change.name.c_str());
+        forget(record, change.folder);
+        save(change.settings_dir, record);
+        return said("outcome", "refused").text;
+    }
+    return said("outcome", "selected").text;
+}
+
 }  // namespace
 
 // --- Theme mode ------------------------------------------------------------------------------
 
 DesktopTheme::DesktopTheme(const DesktopRow* desktop, std::string settings_dir,
-                           std::string icons_dir)
+                           std::string icons_dir, std::unique_ptr<ThemeLock> lock)
     : m_desktop(desktop),
       m_settings_dir(std::move(settings_dir)),
-      m_icons_dir(std::move(icons_dir)) {
+      m_icons_dir(std::move(icons_dir)),
+      m_lock(std::move(lock)) {
     index_frames();
 }
 
@@ -141,78 +484,113 @@ void DesktopTheme::index_frames() {
     }
 }
 
-DesktopContext DesktopTheme::context(bool ending) const {
-    DesktopContext context;
-    context.settings_dir = m_settings_dir;
-    if (ending)
-        context.end_by_ms = steady_ms() + kEndingMs;
-    return context;
-}
-
 bool DesktopTheme::begin() {
-    if (m_begun)
+    if (m_begun || m_job || m_ended)
         return true;
-    m_record.pid = static_cast<long>(getpid());
-    if (m_desktop != nullptr) {
-        m_desktop = settle_desktop(m_desktop, context(false));
-        m_record.desktop = m_desktop->name;
-        ThemeSetting before = m_desktop->read(context(false));
-        if (!before.readable()) {
-            std::fprintf(stderr,
-                         "tavirune: cannot read the %s cursor theme setting, so it is left as it "
-                         "is; the pictures reach only the programs that run through X\n",
-                         m_desktop->name);
-            return false;
-        }
-        if (before.state == ThemeSetting::kSet && is_our_theme(before.theme)) {
-            // Ours, from a run whose record is gone: never the user's; the desktop's default
-            // comes back at the end.
-            std::fprintf(stderr,
-                         "tavirune: the cursor theme setting names \"%s\", a theme of Tavirune's; "
-                         "it is reset to the desktop's default at the end\n",
-                         before.theme.c_str());
-            before = ThemeSetting::unset();
-        }
-        m_record.before = before;
-    } else {
-        m_record.desktop = "unknown";
-        m_record.before = ThemeSetting::unset();
-    }
-    m_inherits = inherited_theme();
-    if (!save_record())
+    if (!m_lock && !own_theme_mode(m_settings_dir, &m_lock))
         return false;
-    m_begun = true;
+    ThemeRecord record;
+    record.machine = this_machine();
+    record.boot = this_boot();
+    record.pid = static_cast<long>(getpid());
+    const DesktopRow* desktop = m_desktop;
+    std::string settings_dir = m_settings_dir;
+    std::string icons_dir = m_icons_dir;
+    m_job = std::make_unique<posix::Job>(
+        [=] { return begin_job(desktop, settings_dir, icons_dir, record); });
+    if (m_job->failed()) {
+        m_job.reset();
+        std::fprintf(stderr,
+                     "tavirune: cannot start a process, so the cursor theme is left as "
+                     "it is\n");
+        return false;
+    }
+    m_job_kind = JobKind::kBegin;
     return true;
 }
 
-// The theme ours inherits: what the desktop showed, so that every cursor left at "(default)"
-// stays the user's.
-std::string DesktopTheme::inherited_theme() const {
-    std::string theme;
-    if (m_record.before.state == ThemeSetting::kSet)
-        theme = m_record.before.theme;
-    else if (m_desktop != nullptr)
-        theme = m_desktop->default_theme(context(false));
-    if (theme.empty())
-        theme = environment_theme();
-    // Never one of ours, which goes away with us.
-    return theme.empty() || is_our_theme(theme) ? "default" : theme;
+void DesktopTheme::reload_record() {
+    posix::FileText file = posix::read_regular_file(record_path(m_settings_dir));
+    if (file.status != posix::FileText::kRead)
+        return;
+    if (std::optional<ThemeRecord> record = parse_record(file.text))
+        m_record = *record;
 }
 
 bool DesktopTheme::save_record() {
-    if (posix::write_file_atomically(record_path(m_settings_dir), format_record(m_record)))
-        return true;
-    std::fprintf(stderr,
-                 "tavirune: cannot save %s, so the desktop's cursor theme setting is left as it "
-                 "is\n",
-                 record_path(m_settings_dir).c_str());
-    return false;
+    return save(m_settings_dir, m_record);
 }
 
 void DesktopTheme::forget_folder(const std::string& folder) {
-    remove_folder(folder);
-    auto& folders = m_record.folders;
-    folders.erase(std::remove(folders.begin(), folders.end(), folder), folders.end());
+    forget(m_record, folder);
+}
+
+int DesktopTheme::job_fd() const {
+    return m_job ? m_job->fd() : -1;
+}
+
+void DesktopTheme::job_ready(uint64_t now_ms) {
+    if (m_job && m_job->read_ready())
+        take_job(now_ms);
+}
+
+bool DesktopTheme::settle(uint64_t now_ms, int timeout_ms) {
+    if (m_job && m_job->wait(timeout_ms))
+        take_job(now_ms);
+    return !m_job;
+}
+
+void DesktopTheme::take_job(uint64_t now_ms) {
+    std::map<std::string, std::string> said = parse_said(m_job->text());
+    JobKind kind = m_job_kind;
+    m_job.reset();
+    m_job_kind = JobKind::kNone;
+    if (kind == JobKind::kBegin)
+        take_begin(said);
+    else if (kind == JobKind::kChange)
+        take_change(said, now_ms);
+}
+
+void DesktopTheme::take_begin(const std::map<std::string, std::string>& said) {
+    auto outcome = said.find("outcome");
+    if (outcome == said.end() || outcome->second != "begun")
+        return;
+    reload_record();
+    if (m_record.pid != static_cast<long>(getpid()))
+        return;
+    // The row may have been settled into another (sway without the include: its seat command).
+    if (m_desktop != nullptr && said.at("desktop") != m_desktop->name) {
+        if (const DesktopRow* settled = desktop_named(said.at("desktop")))
+            m_desktop = settled;
+    }
+    m_inherits = said.at("inherits");
+    m_begun = true;
+    if (!m_any_written)
+        m_dirty = true;
+}
+
+void DesktopTheme::take_change(const std::map<std::string, std::string>& said, uint64_t now_ms) {
+    reload_record();
+    auto inherits = said.find("inherits");
+    if (inherits != said.end())
+        m_inherits = inherits->second;
+    auto found = said.find("outcome");
+    std::string outcome = found != said.end() ? found->second : "";
+    if (outcome != "selected") {
+        // Tried again only at the next change of choice. A theme the desktop refused is gone.
+        m_failed = m_job_choices;
+        if (outcome == "refused") {
+            m_written = ThemeChoices{};
+            m_any_written = !m_folder.empty();
+        }
+        return;
+    }
+    m_failed.reset();
+    m_written = m_job_choices;
+    m_any_written = true;
+    if (!m_folder.empty() && m_folder != m_job_folder)
+        m_removals.push_back({m_folder, now_ms + kGraceMs});
+    m_folder = m_job_folder;
 }
 
 void DesktopTheme::note_captured(int std_index, const ShapeBlock& block) {
@@ -261,7 +639,8 @@ void DesktopTheme::shape_changed(int std_index, const ShapeBlock& block) {
 }
 
 void DesktopTheme::flush(uint64_t now_ms) {
-    if (!m_begun || m_ended)
+    // One job at a time: what changes meanwhile waits for it.
+    if (!m_begun || m_ended || m_job)
         return;
     // Earlier themes whose grace is over.
     bool removed = false;
@@ -283,78 +662,38 @@ void DesktopTheme::flush(uint64_t now_ms) {
     // The same choices again, or ones that could not be written: only a new change tries.
     if ((m_any_written && m_choices == m_written) || (m_failed && m_choices == *m_failed))
         return;
+    start_change();
+}
 
+void DesktopTheme::start_change() {
     bool unknown = m_desktop == nullptr;
-    // A new name each time: a desktop reloads a theme when its name changes.
-    std::string name =
-        unknown ? "Tavirune"
-                : "Tavirune-" + std::to_string(getpid()) + "-" + std::to_string(++m_serial);
-    std::string folder = m_icons_dir + "/" + name;
-    bool listed = std::find(m_record.folders.begin(), m_record.folders.end(), folder) !=
-                  m_record.folders.end();
-    // Listed before it is written: a run killed while writing leaves nothing unaccounted.
-    if (!listed) {
-        m_record.folders.push_back(folder);
-        if (!save_record()) {
-            m_record.folders.pop_back();
-            m_failed = m_choices;
-            return;
-        }
-    }
-    std::string error;
-    ThemeWritten written;
-    if (!write_theme(folder, name, m_inherits, m_choices, &written, &error)) {
-        std::fprintf(stderr, "tavirune: cannot write the cursor theme: %s\n", error.c_str());
-        m_failed = m_choices;
-        if (folder != m_folder) {
-            forget_folder(folder);
-            save_record();
-        }
-        return;
-    }
-    m_failed.reset();
-    m_written = m_choices;
-    bool first = !m_any_written;
-    m_any_written = true;
+    std::string name, folder;
     if (unknown) {
-        m_folder = folder;
-        if (first)
-            std::printf(
-                "tavirune: cursor theme \"%s\" written to %s; choose it as the cursor "
-                "theme in your desktop's settings (it lasts while Tavirune runs)\n",
-                name.c_str(), folder.c_str());
-        std::fflush(stdout);
+        name = kUnknownDesktopTheme;
+        folder = m_icons_dir + "/" + name;
+    } else {
+        // A new name each time: a desktop reloads a theme when its name changes. Never one
+        // that is there already (a copy on another machine may have the same number).
+        std::error_code ec;
+        do {
+            name = "Tavirune-" + std::to_string(getpid()) + "-" + std::to_string(++m_serial);
+            folder = m_icons_dir + "/" + name;
+        } while (fs::exists(fs::symlink_status(folder, ec)));
+    }
+    Change change{m_desktop, m_settings_dir, m_record, m_inherits,    m_choices,
+                  name,      folder,         m_folder, !m_any_written};
+    m_job = std::make_unique<posix::Job>([change] { return change_job(change); });
+    if (m_job->failed()) {
+        m_job.reset();
+        m_failed = m_choices;
         return;
     }
-
-    DesktopContext ctx = context(false);
+    m_job_kind = JobKind::kChange;
+    m_job_choices = m_choices;
+    m_job_folder = folder;
     // From the first try on, the setting may name a theme of ours: the end puts it back.
-    m_selected = true;
-    bool selected = m_desktop->set(ctx, name);
-    // What the setting names now. A setting that cannot be read at this moment (a signal came
-    // and the tool was ended) is taken at the tool's word; a theme it may name is kept.
-    ThemeSetting now = m_desktop->reads_back ? m_desktop->read(ctx) : ThemeSetting::unreadable();
-    bool names_new =
-        now.readable() ? now.state == ThemeSetting::kSet && now.theme == name : selected;
-    if (!names_new && !now.readable()) {
-        m_failed = m_choices;
-        return;
-    }
-    if (!names_new) {
-        // The desktop still names the previous theme (or its own): that one stays, and this
-        // one, which nothing names, goes. The next change of choice tries again.
-        std::fprintf(stderr, "tavirune: the desktop did not take the cursor theme \"%s\"\n",
-                     name.c_str());
-        m_failed = m_choices;
-        m_written = ThemeChoices{};
-        m_any_written = !m_folder.empty();
-        forget_folder(folder);
-        save_record();
-        return;
-    }
-    if (!m_folder.empty())
-        m_removals.push_back({m_folder, now_ms + kGraceMs});
-    m_folder = folder;
+    if (!unknown)
+        m_selected = true;
 }
 
 std::optional<uint64_t> DesktopTheme::next_due_ms() const {
@@ -365,19 +704,28 @@ std::optional<uint64_t> DesktopTheme::next_due_ms() const {
 }
 
 bool DesktopTheme::end() {
-    if (!m_begun || m_ended)
+    if (m_ended)
         return m_end_result;
+    if (m_job) {
+        // What it changed is on disk: the record says which folders may be named.
+        m_job->kill_now();
+        m_job.reset();
+        m_job_kind = JobKind::kNone;
+        reload_record();
+        m_begun = m_begun || (m_record.pid == static_cast<long>(getpid()) &&
+                              m_record.machine == this_machine());
+    }
     m_ended = true;
+    if (!m_begun)
+        return true;
     bool back = true;
+    std::string named;
     if (m_selected && m_desktop != nullptr)
-        back = put_back(*m_desktop, context(true), m_record.before);
+        back = put_back(*m_desktop, context_for(m_settings_dir, true), m_record.before, &named);
     if (!back) {
-        // The setting may still name the current theme: it stays, with the record.
+        // The setting may still name a theme of ours: that one stays, with the record.
         say_kept(m_settings_dir, m_record.before);
-        for (const std::string& folder : std::vector<std::string>(m_record.folders)) {
-            if (folder != m_folder)
-                forget_folder(folder);
-        }
+        keep_named(m_record, named);
         save_record();
         m_end_result = false;
         return false;
@@ -391,60 +739,25 @@ bool DesktopTheme::end() {
 
 // --- After a run that did not end ------------------------------------------------------------
 
-Recovery recover_theme(const std::string& settings_dir) {
-    std::string path = record_path(settings_dir);
-    posix::FileText file = posix::read_regular_file(path);
+Recovery recover_theme(const std::string& settings_dir, const DesktopRow* also) {
+    posix::FileText file = posix::read_regular_file(record_path(settings_dir));
     if (file.status == posix::FileText::kMissing)
         return Recovery::kNothing;
-    std::optional<ThemeRecord> record;
-    if (file.status == posix::FileText::kRead)
-        record = parse_record(file.text);
-    if (!record) {
-        std::fprintf(stderr,
-                     "tavirune: %s cannot be read whole%s%s; it is left as it is, and the "
-                     "desktop's cursor theme setting is not changed\n",
-                     path.c_str(), file.problem.empty() ? "" : ": ", file.problem.c_str());
-        return Recovery::kFailed;
-    }
-    if (record_owner_runs(record->pid)) {
-        std::fprintf(stderr, "tavirune: %s belongs to Tavirune running as process %ld\n",
-                     path.c_str(), record->pid);
+    std::unique_ptr<ThemeLock> lock;
+    if (!own_theme_mode(settings_dir, &lock))
         return Recovery::kOtherCopy;
-    }
-    const DesktopRow* desktop = desktop_named(record->desktop);
-    if (record->desktop != "unknown") {
-        if (desktop == nullptr || !posix::tool_on_path(desktop->tool)) {
-            std::fprintf(stderr,
-                         "tavirune: %s is for the %s desktop, whose tool %s is not here; it is "
-                         "left as it is\n",
-                         path.c_str(), record->desktop.c_str(),
-                         desktop != nullptr ? desktop->tool : "");
-            return Recovery::kFailed;
-        }
-        std::fprintf(stderr, "tavirune: putting back the cursor theme of a run that did not end\n");
-        DesktopContext context;
-        context.settings_dir = settings_dir;
-        context.end_by_ms = steady_ms() + kEndingMs;
-        if (!put_back(*desktop, context, record->before)) {
-            say_kept(settings_dir, record->before);
-            return Recovery::kFailed;
-        }
-    }
-    for (const std::string& folder : record->folders)
-        remove_folder(folder);
-    std::remove(path.c_str());
-    return Recovery::kDone;
+    return recover_owned(settings_dir, also);
 }
 
 std::unique_ptr<DesktopTheme> start_theme_mode(const std::string& settings_dir) {
-    Recovery recovery = recover_theme(settings_dir);
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland == nullptr || wayland[0] == '\0')
-        return nullptr;
-    if (recovery == Recovery::kFailed || recovery == Recovery::kOtherCopy) {
-        std::fprintf(stderr, "tavirune: the desktop's cursor theme is left as it is this time\n");
+    if (wayland == nullptr || wayland[0] == '\0') {
+        recover_theme(settings_dir);
         return nullptr;
     }
+    std::unique_ptr<ThemeLock> lock;
+    if (!own_theme_mode(settings_dir, &lock))
+        return nullptr;
     ThemeFolder folder = user_theme_folder();
     if (!folder.warning.empty())
         std::fprintf(stderr, "tavirune: %s\n", folder.warning.c_str());
@@ -452,7 +765,8 @@ std::unique_ptr<DesktopTheme> start_theme_mode(const std::string& settings_dir) 
         return nullptr;
     std::error_code ec;
     fs::create_directories(folder.path, ec);
-    auto theme = std::make_unique<DesktopTheme>(detect_desktop(), settings_dir, folder.path);
+    auto theme = std::make_unique<DesktopTheme>(detect_desktop(), settings_dir, folder.path,
+                                                std::move(lock));
     if (!theme->begin())
         return nullptr;
     return theme;

@@ -1,15 +1,21 @@
 // The record of what theme mode changed.
 #include "platform/cursortheme/ThemeRecord.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
+
+#include "platform/posix/AtomicFile.h"
 
 namespace platform::cursortheme {
 
 namespace {
 
-constexpr const char* kFirstLine = "tavirune cursor theme record 2";
+constexpr const char* kFirstLine = "tavirune cursor theme record 3";
+// The form before the machine and its boot were named.
+constexpr const char* kSecondForm = "tavirune cursor theme record 2";
 constexpr const char* kLastLine = "end";
 
 std::string hex(const std::string& bytes) {
@@ -49,6 +55,8 @@ bool all_digits(const std::string& text) {
 
 std::string format_record(const ThemeRecord& record) {
     std::string text = std::string(kFirstLine) + "\n";
+    text += "machine " + hex(record.machine) + "\n";
+    text += "boot " + hex(record.boot) + "\n";
     text += "pid " + std::to_string(record.pid) + "\n";
     text += "desktop " + record.desktop + "\n";
     // The value in hex: a sway include file has lines of its own.
@@ -67,7 +75,8 @@ std::optional<ThemeRecord> parse_record(const std::string& text) {
     std::stringstream lines(text);
     std::string line;
     std::getline(lines, line);
-    bool current = line == kFirstLine;
+    bool third = line == kFirstLine;
+    bool current = third || line == kSecondForm;
     if (!current)
         lines = std::stringstream(text);
     ThemeRecord record;
@@ -83,6 +92,10 @@ std::optional<ThemeRecord> parse_record(const std::string& text) {
         std::optional<std::string> value = current ? unhex(rest) : std::optional(rest);
         if (current && word == kLastLine && rest.empty()) {
             ended = true;
+        } else if (third && word == "machine" && value && record.machine.empty()) {
+            record.machine = *value;
+        } else if (third && word == "boot" && value && record.boot.empty()) {
+            record.boot = *value;
         } else if (current && word == "pid" && all_digits(rest)) {
             record.pid = std::atol(rest.c_str());
         } else if (word == "desktop" && !rest.empty() && !have_desktop) {
@@ -118,8 +131,6 @@ std::optional<ThemeRecord> parse_record(const std::string& text) {
 }
 
 bool is_our_theme(const std::string& name) {
-    if (name == "Tavirune")
-        return true;
     // Tavirune-<pid>-<n>
     if (name.rfind("Tavirune-", 0) != 0)
         return false;
@@ -127,6 +138,25 @@ bool is_our_theme(const std::string& name) {
     size_t dash = rest.find('-');
     return dash != std::string::npos && all_digits(rest.substr(0, dash)) &&
            all_digits(rest.substr(dash + 1));
+}
+
+}  // namespace platform::cursortheme
+
+namespace platform::cursortheme {
+
+std::string this_machine() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return "";
+    return name;
+}
+
+std::string this_boot() {
+    posix::FileText id = posix::read_regular_file("/proc/sys/kernel/random/boot_id", 256);
+    std::string text = id.status == posix::FileText::kRead ? id.text : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
 }
 
 }  // namespace platform::cursortheme

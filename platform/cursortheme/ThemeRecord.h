@@ -13,7 +13,10 @@
 namespace platform::cursortheme {
 
 struct ThemeRecord {
-    long pid = 0;         // the process that wrote it
+    // The process that wrote it: its machine, that machine's boot and its number there.
+    std::string machine;
+    std::string boot;
+    long pid = 0;
     std::string desktop;  // the row's name
     ThemeSetting before;  // kSet or kUnset
     std::vector<std::string> folders;
@@ -28,8 +31,12 @@ std::string format_record(const ThemeRecord& record);
 // long as they are whole.
 std::optional<ThemeRecord> parse_record(const std::string& text);
 
-// Whether a theme name is one that theme mode makes (Tavirune-<pid>-<n>, or the fixed
-// "Tavirune" of a desktop it does not know).
+// Whether a theme name is one that theme mode selects: exactly Tavirune-<pid>-<n>. Any other
+// name ("Tavirune" itself, which an export may be called) is the user's.
 bool is_our_theme(const std::string& name);
+
+// This machine's name and its boot's id, as a record names them.
+std::string this_machine();
+std::string this_boot();
 
 }  // namespace platform::cursortheme

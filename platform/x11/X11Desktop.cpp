@@ -204,8 +204,12 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
                           ? 0
                           : static_cast<int>(std::min<uint64_t>(*deadline_ms - now + 1, INT_MAX));
         }
-        pollfd fds[2] = {{m_connection->socket(), POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}};
-        if (poll(fds, g_signal_pipe[0] >= 0 ? 2 : 1, timeout) > 0) {
+        // The desktop's tools run beside the loop (theme mode's job): their answer is one of
+        // the things waited on, so the cursors keep animating however long they take.
+        pollfd fds[3] = {{m_connection->socket(), POLLIN, 0},
+                         {g_signal_pipe[0], POLLIN, 0},
+                         {m_theme ? m_theme->job_fd() : -1, POLLIN, 0}};
+        if (poll(fds, 3, timeout) > 0) {
             // A server that went away makes the socket readable (or hung up): the read finds
             // out.
             if (fds[0].revents != 0 && m_connection->alive()) {
@@ -213,6 +217,8 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
                 handle_queued_events();
             }
             signalled = (fds[1].revents & POLLIN) != 0;
+            if (fds[2].revents != 0 && m_theme)
+                m_theme->job_ready(now_ms());
         }
     }
     if (int signal_number = signalled ? drain_signal_pipe() : 0)

@@ -10,6 +10,7 @@
 #include "platform/x11/CommandLine.h"
 #include "platform/cursortheme/DesktopTheme.h"
 #include "platform/cursortheme/ExportTheme.h"
+#include "platform/posix/Process.h"
 #include "platform/posix/WindowsDirectory.h"
 #include "platform/x11/X11Desktop.h"
 
@@ -134,6 +135,9 @@ int with_output_written(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything makes a descriptor: a closed standard stream must not lend its number to
+    // a pipe that a desktop tool is then given as its own.
+    platform::posix::open_standard_streams();
     platform::x11::CommandChoice choice = platform::x11::parse_command_line(kOptions, argc, argv);
     if (!choice.error.empty()) {
         std::fprintf(stderr, "tavirune: %s\n%s", choice.error.c_str(),

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 
 #include "platform/cursortheme/DesktopTheme.h"
 #include "platform/cursortheme/SwayConfig.h"
+#include "platform/cursortheme/ThemeLock.h"
 #include "platform/cursortheme/ThemeFolder.h"
 #include "platform/cursortheme/ThemeRecord.h"
 #include "platform/posix/Process.h"
@@ -31,18 +34,58 @@ using platform::cursortheme::ThemeSetting;
 
 constexpr int kBomb = 12;
 constexpr int kTetris = 13;
+// How long a job of the test desktop may take on a busy machine.
+constexpr int kJobPatienceMs = 30000;
 
 // --- A desktop whose setting is here --------------------------------------------------------
+// Theme mode runs the desktop's tools in a job of its own (a child process): the store is in
+// memory that both share.
 
 struct Store {
-    ThemeSetting setting = ThemeSetting::unset();
-    bool read_fails = false;
-    bool set_fails = false;
-    bool put_back_fails = false;
-    bool unreadable_after_set = false;  // as when a signal ends the read that follows
-    int sets = 0;
+    ThemeSetting::State state;
+    char value[256];
+    bool read_fails;
+    bool set_fails;
+    bool put_back_fails;
+    bool unreadable_after_set;  // as when a signal ends the read that follows
+    int sets;
+    int calls;        // every call of the row's functions
+    int kill_at;      // at this call, the job's parent (the run) is killed: before the call's
+    bool kill_after;  // effect, or after it
+    int hang_at;      // this call waits until `hang_at` is set to 0
+    pid_t owner;      // the run that `kill_at` kills
 };
-Store g_store;
+Store* g_store = [] {
+    void* shared =
+        mmap(nullptr, sizeof(Store), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return static_cast<Store*>(shared);
+}();
+
+void store_setting(const ThemeSetting& setting) {
+    g_store->state = setting.state;
+    std::snprintf(g_store->value, sizeof g_store->value, "%s", setting.value.c_str());
+}
+
+ThemeSetting stored() {
+    return g_store->state == ThemeSetting::kSet ? ThemeSetting::set_to(g_store->value)
+                                                : ThemeSetting::unset();
+}
+
+// Counts a call; kills the run (the job's parent) at the call the test names.
+void step(bool effect_done) {
+    if (!effect_done)
+        ++g_store->calls;
+    if (g_store->kill_at == g_store->calls && g_store->kill_after == effect_done) {
+        kill(g_store->owner, SIGKILL);
+        // A job of the run goes with it (the kernel tells it): nothing more happens here.
+        for (;;)
+            pause();
+    }
+    if (!effect_done && g_store->hang_at == g_store->calls) {
+        while (g_store->hang_at != 0)
+            usleep(1000);
+    }
+}
 
 const char* const kNoNames[] = {nullptr};
 const DesktopRow kTestDesktop = {
@@ -51,25 +94,36 @@ const DesktopRow kTestDesktop = {
     nullptr,
     "true",
     [](const DesktopContext&) {
-        return g_store.read_fails ? ThemeSetting::unreadable() : g_store.setting;
+        step(false);
+        ThemeSetting now = g_store->read_fails ? ThemeSetting::unreadable() : stored();
+        step(true);
+        return now;
     },
     [](const DesktopContext&, const std::string& theme) {
-        ++g_store.sets;
-        if (g_store.set_fails)
+        step(false);
+        ++g_store->sets;
+        if (g_store->set_fails)
             return false;
-        g_store.setting = ThemeSetting::set_to(theme);
-        g_store.read_fails = g_store.unreadable_after_set;
+        store_setting(ThemeSetting::set_to(theme));
+        g_store->read_fails = g_store->unreadable_after_set;
+        step(true);
         return true;
     },
     [](const DesktopContext&, const ThemeSetting& before) {
-        if (g_store.put_back_fails)
+        step(false);
+        if (g_store->put_back_fails)
             return false;
-        g_store.setting = before;
+        store_setting(before);
+        step(true);
         return true;
     },
     [](const DesktopContext&) { return std::string("TestDefault"); },
     true,
 };
+
+std::string describe_case(const ThemeSetting& setting) {
+    return setting.state == ThemeSetting::kSet ? setting.value : "unset";
+}
 
 platform::ShapeBlock block_of(int row, int frame) {
     std::optional<platform::CursorPicture> picture = platform::theme::frame_picture(row, frame);
@@ -85,7 +139,8 @@ std::string read_text(const fs::path& path) {
 class ThemeModeTest : public testing::Test {
 protected:
     void SetUp() override {
-        g_store = Store{};
+        *g_store = Store{};
+        g_store->state = ThemeSetting::kUnset;
         root = fs::temp_directory_path() /
                ("tavirune-theme-mode-" + std::to_string(getpid()) + "-" +
                 testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -101,12 +156,16 @@ protected:
         auto theme =
             std::make_unique<DesktopTheme>(&kTestDesktop, settings.string(), icons.string());
         EXPECT_TRUE(theme->begin());
+        EXPECT_TRUE(theme->settle(0, kJobPatienceMs));
+        EXPECT_TRUE(theme->running());
         return theme;
     }
-    // Shows a row's frame on the arrow, as the engine writes it, and flushes at that time.
+    // Shows a row's frame on the arrow, as the engine writes it, flushes at that time and
+    // waits for the job that starts.
     void pick(DesktopTheme& theme, int row, uint64_t now_ms) {
         theme.shape_changed(0, block_of(row, 0));
         theme.flush(now_ms);
+        EXPECT_TRUE(theme.settle(now_ms, kJobPatienceMs));
     }
     std::vector<std::string> folders() const {
         std::vector<std::string> names;
@@ -125,15 +184,15 @@ protected:
 };
 
 TEST_F(ThemeModeTest, TheSettingComesBackAndEarlierThemesGoOnlyAfterTheGrace) {
-    g_store.setting = ThemeSetting::set_to("DMZ-White");
+    store_setting(ThemeSetting::set_to("DMZ-White"));
     auto theme = begun();
     ASSERT_TRUE(record());
     EXPECT_EQ(record()->before.value, "DMZ-White");
     pick(*theme, kBomb, 1000);
-    std::string first = g_store.setting.theme;
+    std::string first = stored().theme;
     EXPECT_TRUE(platform::cursortheme::is_our_theme(first)) << first;
     pick(*theme, kTetris, 2000);
-    std::string second = g_store.setting.theme;
+    std::string second = stored().theme;
     EXPECT_NE(second, first);
     // Programs load cursors lazily: the first theme stays a while after the setting moved on.
     EXPECT_EQ(folders(), (std::vector<std::string>{first, second}));
@@ -145,7 +204,7 @@ TEST_F(ThemeModeTest, TheSettingComesBackAndEarlierThemesGoOnlyAfterTheGrace) {
     EXPECT_EQ(record()->folders, std::vector<std::string>{(icons / second).string()});
 
     EXPECT_TRUE(theme->end());
-    EXPECT_EQ(g_store.setting.value, "DMZ-White");
+    EXPECT_EQ(stored().value, "DMZ-White");
     EXPECT_TRUE(folders().empty());
     EXPECT_FALSE(record_exists());
 }
@@ -154,8 +213,8 @@ TEST_F(ThemeModeTest, AFailedPutBackKeepsTheRecordAndTheThemeTheSettingNames) {
     auto theme = begun();
     pick(*theme, kBomb, 1000);
     pick(*theme, kTetris, 2000);
-    std::string named = g_store.setting.theme;
-    g_store.put_back_fails = true;
+    std::string named = stored().theme;
+    g_store->put_back_fails = true;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(theme->end());
     std::string said = testing::internal::GetCapturedStderr();
@@ -169,18 +228,18 @@ TEST_F(ThemeModeTest, AFailedPutBackKeepsTheRecordAndTheThemeTheSettingNames) {
 }
 
 TEST_F(ThemeModeTest, AThemeTheUserChoseMeanwhileStays) {
-    g_store.setting = ThemeSetting::set_to("DMZ-White");
+    store_setting(ThemeSetting::set_to("DMZ-White"));
     auto theme = begun();
     pick(*theme, kBomb, 1000);
-    g_store.setting = ThemeSetting::set_to("DMZ-Black");
+    store_setting(ThemeSetting::set_to("DMZ-Black"));
     EXPECT_TRUE(theme->end());
-    EXPECT_EQ(g_store.setting.value, "DMZ-Black");
+    EXPECT_EQ(stored().value, "DMZ-Black");
     EXPECT_TRUE(folders().empty());
     EXPECT_FALSE(record_exists());
 }
 
 TEST_F(ThemeModeTest, ASettingThatNamesOneOfOursIsNeverTheUsers) {
-    g_store.setting = ThemeSetting::set_to("Tavirune-4242-3");
+    store_setting(ThemeSetting::set_to("Tavirune-4242-3"));
     testing::internal::CaptureStderr();
     auto theme = begun();
     testing::internal::GetCapturedStderr();
@@ -188,24 +247,25 @@ TEST_F(ThemeModeTest, ASettingThatNamesOneOfOursIsNeverTheUsers) {
     EXPECT_EQ(record()->before.state, ThemeSetting::kUnset);
     pick(*theme, kBomb, 1000);
     // It inherits what the desktop shows unset, never a theme of ours.
-    EXPECT_NE(
-        read_text(icons / g_store.setting.theme / "index.theme").find("Inherits=TestDefault\n"),
-        std::string::npos);
+    EXPECT_NE(read_text(icons / stored().theme / "index.theme").find("Inherits=TestDefault\n"),
+              std::string::npos);
     EXPECT_TRUE(theme->end());
-    EXPECT_EQ(g_store.setting.state, ThemeSetting::kUnset);
+    EXPECT_EQ(stored().state, ThemeSetting::kUnset);
 }
 
 TEST_F(ThemeModeTest, ASettingThatCannotBeReadChangesNothing) {
-    g_store.setting = ThemeSetting::set_to("DMZ-White");
-    g_store.read_fails = true;
+    store_setting(ThemeSetting::set_to("DMZ-White"));
+    g_store->read_fails = true;
     DesktopTheme theme(&kTestDesktop, settings.string(), icons.string());
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(theme.begin());
+    EXPECT_TRUE(theme.begin());
+    EXPECT_TRUE(theme.settle(0, kJobPatienceMs));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read"), std::string::npos);
+    EXPECT_FALSE(theme.running());
     pick(theme, kBomb, 1000);
     EXPECT_TRUE(theme.end());
-    EXPECT_EQ(g_store.sets, 0);
-    EXPECT_EQ(g_store.setting.value, "DMZ-White");
+    EXPECT_EQ(g_store->sets, 0);
+    EXPECT_EQ(stored().value, "DMZ-White");
     EXPECT_TRUE(folders().empty());
     EXPECT_FALSE(record_exists());
 }
@@ -213,31 +273,31 @@ TEST_F(ThemeModeTest, ASettingThatCannotBeReadChangesNothing) {
 TEST_F(ThemeModeTest, AFailedSelectKeepsThePreviousTheme) {
     auto theme = begun();
     pick(*theme, kBomb, 1000);
-    std::string first = g_store.setting.theme;
-    g_store.set_fails = true;
+    std::string first = stored().theme;
+    g_store->set_fails = true;
     testing::internal::CaptureStderr();
     pick(*theme, kTetris, 2000);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(g_store.setting.theme, first);
+    EXPECT_EQ(stored().theme, first);
     theme->flush(2000 + 2 * DesktopTheme::kGraceMs);
     EXPECT_EQ(folders(), std::vector<std::string>{first});
     // The next change of choice tries again.
-    g_store.set_fails = false;
+    g_store->set_fails = false;
     pick(*theme, kBomb, 50000);
-    EXPECT_NE(g_store.setting.theme, first);
+    EXPECT_NE(stored().theme, first);
     EXPECT_TRUE(theme->end());
 }
 
 TEST_F(ThemeModeTest, ASelectThatCannotBeCheckedKeepsItsThemeAndIsPutBack) {
-    g_store.setting = ThemeSetting::set_to("DMZ-White");
+    store_setting(ThemeSetting::set_to("DMZ-White"));
     auto theme = begun();
-    g_store.unreadable_after_set = true;
+    g_store->unreadable_after_set = true;
     pick(*theme, kBomb, 1000);
-    std::string named = g_store.setting.theme;
+    std::string named = stored().theme;
     EXPECT_EQ(folders(), std::vector<std::string>{named});
-    g_store.read_fails = false;
+    g_store->read_fails = false;
     EXPECT_TRUE(theme->end());
-    EXPECT_EQ(g_store.setting.value, "DMZ-White");
+    EXPECT_EQ(stored().value, "DMZ-White");
     EXPECT_TRUE(folders().empty());
 }
 
@@ -250,6 +310,7 @@ TEST_F(ThemeModeTest, AThemeThatCannotBeWrittenIsTriedAgainOnlyAtTheNextChange) 
     for (int tick = 0; tick < 20; ++tick) {
         theme->shape_changed(0, block_of(kBomb, tick % 21));
         theme->flush(1000 + 50 * tick);
+        theme->settle(1000 + 50 * tick, kJobPatienceMs);
     }
     std::string said = testing::internal::GetCapturedStderr();
     size_t lines = 0;
@@ -257,7 +318,7 @@ TEST_F(ThemeModeTest, AThemeThatCannotBeWrittenIsTriedAgainOnlyAtTheNextChange) 
          at = said.find("cannot write the cursor theme", at + 1))
         ++lines;
     EXPECT_EQ(lines, 1u) << said;
-    EXPECT_EQ(g_store.sets, 0);
+    EXPECT_EQ(g_store->sets, 0);
     ASSERT_TRUE(record());
     EXPECT_TRUE(record()->folders.empty()) << "the record grows with each try";
     testing::internal::CaptureStderr();
@@ -267,10 +328,229 @@ TEST_F(ThemeModeTest, AThemeThatCannotBeWrittenIsTriedAgainOnlyAtTheNextChange) 
     EXPECT_TRUE(theme->end());
 }
 
+TEST_F(ThemeModeTest, TheUsersChoiceMeanwhileIsWhatComesBackAfterTheNextChange) {
+    struct Case {
+        ThemeSetting chosen;
+        std::string inherits;
+    };
+    const Case cases[] = {
+        {ThemeSetting::set_to("DMZ-Black"), "DMZ-Black"},
+        // Reset to the desktop's default meanwhile: unset is the user's choice too.
+        {ThemeSetting::unset(), "TestDefault"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(describe_case(c.chosen));
+        *g_store = Store{};
+        store_setting(ThemeSetting::set_to("DMZ-White"));
+        auto theme = begun();
+        pick(*theme, kBomb, 1000);
+        store_setting(c.chosen);
+        testing::internal::CaptureStderr();
+        pick(*theme, kTetris, 2000);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("while Tavirune ran"), std::string::npos) << said;
+        // Recorded before the new theme was chosen, and the new theme inherits it.
+        ASSERT_TRUE(record());
+        EXPECT_EQ(record()->before.state, c.chosen.state);
+        EXPECT_EQ(record()->before.value, c.chosen.value);
+        ASSERT_TRUE(platform::cursortheme::is_our_theme(stored().theme));
+        EXPECT_NE(
+            read_text(icons / stored().theme / "index.theme").find("Inherits=" + c.inherits + "\n"),
+            std::string::npos);
+        EXPECT_TRUE(theme->end());
+        EXPECT_EQ(stored().state, c.chosen.state);
+        EXPECT_EQ(stored().value, c.chosen.value);
+        EXPECT_TRUE(folders().empty());
+        EXPECT_FALSE(record_exists());
+    }
+}
+
+// The desktop's tools run in a job beside the caller's loop: a tool that hangs holds neither
+// the caller nor its end.
+TEST_F(ThemeModeTest, AHungToolHoldsNeitherTheLoopNorTheEnd) {
+    store_setting(ThemeSetting::set_to("DMZ-White"));
+    auto theme = begun();
+    int before = g_store->calls;
+    g_store->hang_at = before + 2;  // the set: after the read that comes first
+    theme->shape_changed(0, block_of(kBomb, 0));
+    theme->flush(1000);
+    ASSERT_GE(theme->job_fd(), 0);
+    // The caller goes on while the job waits; what changes meanwhile waits for the job.
+    theme->shape_changed(0, block_of(kTetris, 0));
+    theme->flush(1050);
+    EXPECT_FALSE(theme->settle(1100, 300));
+    EXPECT_EQ(stored().value, "DMZ-White");
+    g_store->hang_at = 0;
+    ASSERT_TRUE(theme->settle(1100, kJobPatienceMs));
+    std::string first = stored().theme;
+    EXPECT_TRUE(platform::cursortheme::is_our_theme(first));
+    // The change that waited starts at the next flush, and its set hangs until the end.
+    g_store->hang_at = g_store->calls + 2;
+    theme->flush(1200);
+    ASSERT_GE(theme->job_fd(), 0);
+    while (g_store->calls < g_store->hang_at)
+        usleep(1000);
+    EXPECT_TRUE(theme->end());
+    g_store->hang_at = 0;
+    EXPECT_EQ(stored().value, "DMZ-White");
+    EXPECT_TRUE(folders().empty());
+    EXPECT_FALSE(record_exists());
+}
+
+// A run killed at any step of its start, of a change of choice or of its end leaves what the
+// next start (or --restore) puts back whole: the user's setting, and no folder of ours.
+TEST_F(ThemeModeTest, AKillAtAnyStepIsPutBackByTheNextRecovery) {
+    // One run: start, two changes of choice, the end; every call of the desktop's functions.
+    auto run = [&](int kill_at, bool kill_after) {
+        *g_store = Store{};
+        store_setting(ThemeSetting::set_to("DMZ-White"));
+        g_store->kill_at = kill_at;
+        g_store->kill_after = kill_after;
+        std::fflush(nullptr);
+        pid_t owner = fork();
+        if (owner == 0) {
+            g_store->owner = getpid();
+            DesktopTheme theme(&kTestDesktop, settings.string(), icons.string());
+            theme.begin();
+            theme.settle(0, kJobPatienceMs);
+            for (int row : {kBomb, kTetris}) {
+                theme.shape_changed(0, block_of(row, 0));
+                theme.flush(1000);
+                theme.settle(1000, kJobPatienceMs);
+            }
+            theme.end();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(owner, &status, 0);
+        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    };
+    ASSERT_EQ(run(0, false), 0);
+    int calls = g_store->calls;
+    ASSERT_GE(calls, 10);
+    EXPECT_EQ(stored().value, "DMZ-White");
+    for (int at = 1; at <= calls; ++at) {
+        for (bool after : {false, true}) {
+            SCOPED_TRACE("killed at call " + std::to_string(at) + (after ? ", after it" : ""));
+            EXPECT_EQ(run(at, after), SIGKILL);
+            g_store->kill_at = 0;
+            testing::internal::CaptureStderr();
+            platform::cursortheme::Recovery recovery =
+                platform::cursortheme::recover_theme(settings.string(), &kTestDesktop);
+            std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_NE(recovery, platform::cursortheme::Recovery::kFailed) << said;
+            EXPECT_EQ(stored().state, ThemeSetting::kSet);
+            EXPECT_EQ(stored().value, "DMZ-White");
+            EXPECT_TRUE(folders().empty());
+            EXPECT_FALSE(record_exists());
+        }
+    }
+}
+
+// The lock in the settings folder is held by another process (another copy, here or on a
+// machine that shares the home folder).
+class OtherCopy {
+public:
+    explicit OtherCopy(const fs::path& settings) {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        EXPECT_EQ(pipe(m_hold), 0);
+        std::fflush(nullptr);
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(m_hold[1]);
+            platform::cursortheme::ThemeLock::Outcome outcome;
+            auto lock = platform::cursortheme::ThemeLock::take(settings.string(), &outcome);
+            char byte = outcome == platform::cursortheme::ThemeLock::kTaken ? 'y' : 'n';
+            (void)!write(ready[1], &byte, 1);
+            (void)!read(m_hold[0], &byte, 1);
+            _exit(0);
+        }
+        char byte = 0;
+        EXPECT_EQ(read(ready[0], &byte, 1), 1);
+        EXPECT_EQ(byte, 'y');
+        close(ready[0]);
+        close(ready[1]);
+    }
+    ~OtherCopy() {
+        close(m_hold[1]);
+        close(m_hold[0]);
+        waitpid(m_pid, nullptr, 0);
+    }
+
+private:
+    pid_t m_pid;
+    int m_hold[2];
+};
+
+TEST_F(ThemeModeTest, OneCopyHasThemeModeAndItsRecordWhereverItRuns) {
+    // A record of a copy on another machine, whose process number means nothing here.
+    ThemeRecord theirs;
+    theirs.machine = "elsewhere";
+    theirs.boot = "1";
+    theirs.pid = 1;
+    theirs.desktop = "test";
+    theirs.before = ThemeSetting::set_to("DMZ-Black");
+    fs::create_directories(icons / "Tavirune-1-1");
+    theirs.folders = {(icons / "Tavirune-1-1").string()};
+    std::string text = platform::cursortheme::format_record(theirs);
+    std::ofstream(settings / platform::cursortheme::kRecordName) << text;
+    store_setting(ThemeSetting::set_to("Tavirune-1-1"));
+    {
+        OtherCopy running(settings);
+        DesktopTheme theme(&kTestDesktop, settings.string(), icons.string());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(theme.begin());
+        EXPECT_EQ(platform::cursortheme::recover_theme(settings.string(), &kTestDesktop),
+                  platform::cursortheme::Recovery::kOtherCopy);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("another copy of Tavirune has the desktop's cursor theme (process 1 "
+                            "on elsewhere)"),
+                  std::string::npos)
+            << said;
+        EXPECT_TRUE(theme.end());
+        EXPECT_EQ(g_store->calls, 0) << "the desktop's setting was touched";
+        EXPECT_EQ(read_text(settings / platform::cursortheme::kRecordName), text);
+        EXPECT_EQ(folders(), std::vector<std::string>{"Tavirune-1-1"});
+    }
+    // That copy has ended (the lock went with it): its record is put back.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::cursortheme::recover_theme(settings.string(), &kTestDesktop),
+              platform::cursortheme::Recovery::kDone);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stored().value, "DMZ-Black");
+    EXPECT_TRUE(folders().empty());
+    EXPECT_FALSE(record_exists());
+}
+
+// A desktop Tavirune does not know gets ~/.icons/Tavirune, but never over a folder of the
+// user's of that name (an export, say).
+TEST_F(ThemeModeTest, AnUnknownDesktopLeavesTheUsersTaviruneFolderAlone) {
+    fs::create_directories(icons / "Tavirune" / "cursors");
+    std::ofstream(icons / "Tavirune" / "index.theme")
+        << "[Icon Theme]\nName=Tavirune\nComment=mine\n";
+    DesktopTheme theme(nullptr, settings.string(), icons.string());
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(theme.begin());
+    EXPECT_TRUE(theme.settle(0, kJobPatienceMs));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("is not theme mode's own"), std::string::npos) << said;
+    EXPECT_FALSE(theme.running());
+    theme.shape_changed(0, block_of(kBomb, 0));
+    theme.flush(1000);
+    EXPECT_TRUE(theme.settle(1000, kJobPatienceMs));
+    EXPECT_TRUE(theme.end());
+    EXPECT_EQ(read_text(icons / "Tavirune" / "index.theme"),
+              "[Icon Theme]\nName=Tavirune\nComment=mine\n");
+    EXPECT_TRUE(fs::is_directory(icons / "Tavirune" / "cursors"));
+}
+
 // --- The record ----------------------------------------------------------------------------
 
 TEST(ThemeRecordText, IsReadWholeOrNotAtAll) {
     ThemeRecord written;
+    written.machine = "host-a";
+    written.boot = "0b1d";
     written.pid = 1234;
     written.desktop = "sway";
     written.before = {ThemeSetting::kSet, "seat * xcursor_theme DMZ-White 24\n", "DMZ-White"};
@@ -278,6 +558,8 @@ TEST(ThemeRecordText, IsReadWholeOrNotAtAll) {
     std::string text = platform::cursortheme::format_record(written);
     std::optional<ThemeRecord> read = platform::cursortheme::parse_record(text);
     ASSERT_TRUE(read);
+    EXPECT_EQ(read->machine, "host-a");
+    EXPECT_EQ(read->boot, "0b1d");
     EXPECT_EQ(read->pid, 1234);
     EXPECT_EQ(read->desktop, "sway");
     EXPECT_EQ(read->before.value, written.before.value);
@@ -291,6 +573,12 @@ TEST(ThemeRecordText, IsReadWholeOrNotAtAll) {
     EXPECT_FALSE(
         platform::cursortheme::parse_record("tavirune cursor theme record 2\npid 1\n"
                                             "desktop gnome\nset zz\nend\n"));
+    // The form before the machine was named.
+    std::optional<ThemeRecord> second = platform::cursortheme::parse_record(
+        "tavirune cursor theme record 2\npid 7\ndesktop gnome\nunset\nend\n");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->pid, 7);
+    EXPECT_TRUE(second->machine.empty());
 
     // The earlier form, as runs before this one left it.
     std::optional<ThemeRecord> old = platform::cursortheme::parse_record(
@@ -302,10 +590,11 @@ TEST(ThemeRecordText, IsReadWholeOrNotAtAll) {
 }
 
 TEST(ThemeRecordText, OurThemesAreKnownByTheirNames) {
-    for (const char* ours : {"Tavirune", "Tavirune-12-1", "Tavirune-1-200"})
+    for (const char* ours : {"Tavirune-12-1", "Tavirune-1-200"})
         EXPECT_TRUE(platform::cursortheme::is_our_theme(ours)) << ours;
-    for (const char* theirs :
-         {"Adwaita", "MyTavirune", "Tavirune-mine", "Tavirune-1-", "Tavirune-"})
+    // "Tavirune" is what an export into ~/.icons/Tavirune is called: the user's.
+    for (const char* theirs : {"Tavirune", "Adwaita", "MyTavirune", "Tavirune-mine", "Tavirune-1-",
+                               "Tavirune-", "Tavirune-1-2-3"})
         EXPECT_FALSE(platform::cursortheme::is_our_theme(theirs)) << theirs;
 }
 
