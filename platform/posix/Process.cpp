@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,11 @@ bool tool_on_path(const std::string& name) {
 }
 
 ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms) {
+    return run_tool(argv, timeout_ms, ToolOptions{});
+}
+
+ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms,
+                    const ToolOptions& options) {
     ToolResult result;
     if (argv.empty() || ending())
         return result;
@@ -72,21 +78,57 @@ ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms) {
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
+    // The input is written whole before the tool starts: a file in memory never blocks, as
+    // a pipe would once the text outgrew it.
+    int input_fd = -1;
+    if (!options.input.empty()) {
+        input_fd = memfd_create("tavirune-input", MFD_CLOEXEC);
+        const char* text = options.input.data();
+        size_t left = options.input.size();
+        while (input_fd >= 0 && left > 0) {
+            ssize_t wrote = write(input_fd, text, left);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0) {
+                close(input_fd);
+                input_fd = -1;
+                break;
+            }
+            text += wrote;
+            left -= static_cast<size_t>(wrote);
+        }
+        if (input_fd < 0 || lseek(input_fd, 0, SEEK_SET) != 0) {
+            if (input_fd >= 0)
+                close(input_fd);
+            return result;
+        }
+    }
     int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        if (input_fd >= 0)
+            close(input_fd);
         return result;
+    }
     pid_t pid = fork();
     if (pid < 0) {
         close(out[0]);
         close(out[1]);
+        if (input_fd >= 0)
+            close(input_fd);
         return result;
     }
     if (pid == 0) {
         // A group of its own, so that whatever it starts ends with it at the limit.
         setpgid(0, 0);
-        int null_fd = open("/dev/null", O_RDONLY);
-        if (null_fd >= 0)
-            dup2(null_fd, STDIN_FILENO);
+        int in_fd = input_fd >= 0 ? input_fd : open("/dev/null", O_RDONLY);
+        if (in_fd >= 0)
+            dup2(in_fd, STDIN_FILENO);
+        // This process runs no threads, so the environment can be changed after the fork.
+        for (const std::string& variable : options.environment) {
+            size_t equals = variable.find('=');
+            if (equals != std::string::npos)
+                setenv(variable.substr(0, equals).c_str(), variable.c_str() + equals + 1, 1);
+        }
         dup2(out[1], STDOUT_FILENO);
         // The X connection and every other descriptor of ours stay here.
         close_range(3, ~0U, 0);
@@ -102,6 +144,8 @@ ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms) {
     // Set from both sides: the kill below must find the group whoever runs first.
     setpgid(pid, pid);
     close(out[1]);
+    if (input_fd >= 0)
+        close(input_fd);
 
     // One limit for the whole run: its output, its end, and anything it left holding the pipe.
     int64_t deadline = monotonic_ms() + timeout_ms;
