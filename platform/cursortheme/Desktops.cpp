@@ -199,30 +199,36 @@ constexpr int64_t kReadBackMs = 2000;
 // answers (no klauncher, no systemd user manager) is not a failure, and only what the user's
 // file holds afterwards says whether the put-back worked.
 void tell_plasma(const DesktopContext& context) {
+    const char* started = std::getenv("XCURSOR_THEME");
+    std::string theme = started != nullptr ? started : "";
+    const std::vector<std::string> notifications[] = {
+        {"gdbus", "emit", "--session", "--object-path", "/kcminputrc", "--signal",
+         "org.kde.kconfig.notify.ConfigChanged",
+         "{'Mouse': [" + variant_bytes("cursorTheme") + "]}"},
+        // KWin reloads its cursor theme on this one (5 is a cursor change).
+        {"dbus-send", "--session", "--type=signal", "/KGlobalSettings",
+         "org.kde.KGlobalSettings.notifyChange", "int32:5", "int32:0"},
+        // klauncher and the bus can only set a variable: an empty theme is read as none.
+        {"dbus-send", "--session", "--type=method_call", "--dest=org.kde.klauncher5", "/KLauncher",
+         "org.kde.KLauncher.setLaunchEnv", "string:XCURSOR_THEME", "string:" + theme},
+        {"dbus-send", "--session", "--type=method_call", "--dest=org.freedesktop.DBus",
+         "/org/freedesktop/DBus", "org.freedesktop.DBus.UpdateActivationEnvironment",
+         "dict:string:string:XCURSOR_THEME," + theme},
+        {"dbus-send", "--session", "--type=method_call", "--dest=org.freedesktop.systemd1",
+         "/org/freedesktop/systemd1",
+         started != nullptr ? "org.freedesktop.systemd1.Manager.SetEnvironment"
+                            : "org.freedesktop.systemd1.Manager.UnsetEnvironment",
+         started != nullptr ? "array:string:XCURSOR_THEME=" + theme : "array:string:XCURSOR_THEME"},
+    };
     DesktopContext notice = context;
     if (notice.end_by_ms != 0)
         notice.end_by_ms -= kReadBackMs;
-    run(notice, {"gdbus", "emit", "--session", "--object-path", "/kcminputrc", "--signal",
-                 "org.kde.kconfig.notify.ConfigChanged",
-                 "{'Mouse': [" + variant_bytes("cursorTheme") + "]}"});
-    // KWin reloads its cursor theme on this one (5 is a cursor change).
-    run(notice, {"dbus-send", "--session", "--type=signal", "/KGlobalSettings",
-                 "org.kde.KGlobalSettings.notifyChange", "int32:5", "int32:0"});
-    const char* started = std::getenv("XCURSOR_THEME");
-    std::string theme = started != nullptr ? started : "";
-    // klauncher and the bus can only set a variable: an empty theme is read as none.
-    run(notice,
-        {"dbus-send", "--session", "--type=method_call", "--dest=org.kde.klauncher5", "/KLauncher",
-         "org.kde.KLauncher.setLaunchEnv", "string:XCURSOR_THEME", "string:" + theme});
-    run(notice, {"dbus-send", "--session", "--type=method_call", "--dest=org.freedesktop.DBus",
-                 "/org/freedesktop/DBus", "org.freedesktop.DBus.UpdateActivationEnvironment",
-                 "dict:string:string:XCURSOR_THEME," + theme});
-    run(notice, {"dbus-send", "--session", "--type=method_call", "--dest=org.freedesktop.systemd1",
-                 "/org/freedesktop/systemd1",
-                 started != nullptr ? "org.freedesktop.systemd1.Manager.SetEnvironment"
-                                    : "org.freedesktop.systemd1.Manager.UnsetEnvironment",
-                 started != nullptr ? "array:string:XCURSOR_THEME=" + theme
-                                    : "array:string:XCURSOR_THEME"});
+    for (const std::vector<std::string>& notification : notifications) {
+        // A bus that does not answer has had its time.
+        if (notice.end_by_ms != 0 && steady_ms() >= notice.end_by_ms)
+            return;
+        run(notice, notification);
+    }
 }
 
 // The user's exact value goes back into the user's own file, or the key goes for a setting

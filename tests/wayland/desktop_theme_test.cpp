@@ -759,6 +759,36 @@ TEST_F(KdeThemeTest, TheUsersOwnSettingIsPutBackExactly) {
     }
 }
 
+// The writer fails at the end: the setting, which names our theme, stays with the record and
+// the theme, and `tavirune --restore` puts the user's value back once the writer works.
+TEST_F(KdeThemeTest, AWriterThatFailsKeepsTheRecordForRestore) {
+    std::string bin = dir + "/failing-bin";
+    fs::create_directories(bin);
+    std::ofstream(bin + "/kwriteconfig5") << "#!/bin/sh\nexit 1\n";
+    chmod((bin + "/kwriteconfig5").c_str(), 0755);
+    std::ofstream(user_file()) << "[Mouse]\ncursorTheme=DMZ-Black\n";
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    std::string path = std::getenv("PATH");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    Program program(config, dir + "/tavirune.log");
+    setenv("PATH", path.c_str(), 1);
+    std::string ours = wait_for_our_theme();
+    ASSERT_FALSE(ours.empty()) << program.log();
+    // Plasma's tool has done its part once the launch environment names our theme.
+    EXPECT_TRUE(wait_until([&] { return launch_theme() == ours; }, kPatience));
+    program.signal(SIGTERM);
+    ASSERT_EQ(program.wait_exit(kPatience), std::optional<int>(5)) << program.log();
+    EXPECT_NE(program.log().find("keeps it"), std::string::npos) << program.log();
+    EXPECT_EQ(users_own(), ours);
+    EXPECT_TRUE(fs::exists(record()));
+
+    Program restore(config, dir + "/restore.log", false, {"--restore"});
+    ASSERT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
+    EXPECT_EQ(users_own(), "DMZ-Black");
+    EXPECT_FALSE(fs::exists(record()));
+    EXPECT_EQ(our_folders(), std::vector<std::string>());
+}
+
 // --- A desktop Tavirune does not know ----------------------------------------------------
 
 class UnknownDesktopThemeTest : public ThemeExportTest {
