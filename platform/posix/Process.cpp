@@ -121,7 +121,11 @@ ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms,
         // A group of its own, so that whatever it starts ends with it at the limit.
         setpgid(0, 0);
         int in_fd = input_fd >= 0 ? input_fd : open("/dev/null", O_RDONLY);
-        if (in_fd >= 0)
+        // With our standard input closed, the input may already be fd 0, where dup2 would
+        // leave it to be closed at the exec.
+        if (in_fd == STDIN_FILENO)
+            fcntl(in_fd, F_SETFD, 0);
+        else if (in_fd >= 0)
             dup2(in_fd, STDIN_FILENO);
         // This process runs no threads, so the environment can be changed after the fork.
         for (const std::string& variable : options.environment) {
