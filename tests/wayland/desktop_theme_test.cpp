@@ -688,6 +688,17 @@ protected:
         return read_text(file);
     }
 
+    // Waits until Plasma's tool has chosen our theme all through: the launch environment
+    // names it, and the tool has ended (Tavirune then runs no tool at all). Plasma's tool goes
+    // on for a while after it has written the setting.
+    void wait_until_chosen(const Program& program, const std::string& ours) {
+        EXPECT_TRUE(wait_until([&] { return launch_theme() == ours; }, kPatience))
+            << "the programs the session starts do not get our theme";
+        std::string children = "/proc/" + std::to_string(program.pid()) + "/task/" +
+                               std::to_string(program.pid()) + "/children";
+        EXPECT_TRUE(wait_until([&] { return read_text(children).empty(); }, kPatience));
+    }
+
     std::vector<std::string> our_folders() {
         std::vector<std::string> names;
         std::error_code ec;
@@ -744,8 +755,7 @@ TEST_F(KdeThemeTest, TheUsersOwnSettingIsPutBackExactly) {
         EXPECT_NE(read_text(icons + "/" + ours + "/index.theme")
                       .find("Inherits=" + std::string(c.inherits) + "\n"),
                   std::string::npos);
-        // Plasma's tool hands our theme to the programs the session starts.
-        EXPECT_TRUE(wait_until([&] { return launch_theme() == ours; }, kPatience));
+        wait_until_chosen(*program, ours);
         program->signal(SIGTERM);
         ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
         EXPECT_EQ(users_own(), c.after);
@@ -774,16 +784,40 @@ TEST_F(KdeThemeTest, AWriterThatFailsKeepsTheRecordForRestore) {
     setenv("PATH", path.c_str(), 1);
     std::string ours = wait_for_our_theme();
     ASSERT_FALSE(ours.empty()) << program.log();
-    // Plasma's tool has done its part once the launch environment names our theme.
-    EXPECT_TRUE(wait_until([&] { return launch_theme() == ours; }, kPatience));
+    wait_until_chosen(program, ours);
     program.signal(SIGTERM);
     ASSERT_EQ(program.wait_exit(kPatience), std::optional<int>(5)) << program.log();
     EXPECT_NE(program.log().find("keeps it"), std::string::npos) << program.log();
     EXPECT_EQ(users_own(), ours);
     EXPECT_TRUE(fs::exists(record()));
+    EXPECT_TRUE(fs::exists(icons + "/" + ours)) << "the theme the setting names went";
 
     Program restore(config, dir + "/restore.log", false, {"--restore"});
     ASSERT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
+    EXPECT_EQ(users_own(), "DMZ-Black");
+    EXPECT_FALSE(fs::exists(record()));
+    EXPECT_EQ(our_folders(), std::vector<std::string>());
+}
+
+// The session bus stops answering before the end: the notifications get nowhere, but the
+// user's value is written all the same, and that decides. SIGTERM still ends Tavirune in time.
+TEST_F(KdeThemeTest, ABusThatDoesNotAnswerDoesNotStopThePutBack) {
+    std::ofstream(user_file()) << "[Mouse]\ncursorTheme=DMZ-Black\n";
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    Program program(config, dir + "/tavirune.log");
+    std::string ours = wait_for_our_theme();
+    ASSERT_FALSE(ours.empty()) << program.log();
+    wait_until_chosen(program, ours);
+    pid_t daemon = bus_daemon();
+    ASSERT_GT(daemon, 0);
+    ASSERT_EQ(kill(daemon, SIGSTOP), 0);
+    auto asked = std::chrono::steady_clock::now();
+    program.signal(SIGTERM);
+    std::optional<int> code = program.wait_exit(std::chrono::seconds(15));
+    auto took = std::chrono::steady_clock::now() - asked;
+    kill(daemon, SIGCONT);
+    ASSERT_EQ(code, std::optional<int>(0)) << program.log();
+    EXPECT_LT(took, std::chrono::seconds(10));
     EXPECT_EQ(users_own(), "DMZ-Black");
     EXPECT_FALSE(fs::exists(record()));
     EXPECT_EQ(our_folders(), std::vector<std::string>());
