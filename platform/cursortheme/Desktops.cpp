@@ -49,11 +49,12 @@ std::string variant_string(const std::string& printed) {
     return value;
 }
 
-ToolResult run(const DesktopContext& context, const std::vector<std::string>& argv) {
+ToolResult run(const DesktopContext& context, const std::vector<std::string>& argv,
+               const posix::ToolOptions& options = {}) {
     int limit = context.timeout_ms;
     if (context.end_by_ms != 0)
         limit = static_cast<int>(std::clamp<int64_t>(context.end_by_ms - steady_ms(), 0, limit));
-    ToolResult result = run_tool(argv, limit);
+    ToolResult result = run_tool(argv, limit, options);
     if (!result.ok()) {
         std::string command;
         for (const std::string& arg : argv)
@@ -78,7 +79,11 @@ struct GSettingsKey {
     const char* dconf_path;
 };
 
-// The user's own value: dconf tells an unset key from one set to the schema's default.
+// The user's own value: dconf tells an unset key from one set to the schema's default. It
+// reads through a profile that names the user's database alone: the session's profile may add
+// system databases, whose defaults are nobody's choice, and one of those taken for the user's
+// would be written into the user's database at the end. The profile is the tool's standard
+// input, so that no file of it is left anywhere.
 ThemeSetting read_gsettings(const DesktopContext& context, const GSettingsKey& key) {
     if (!tool_on_path("dconf")) {
         std::fprintf(stderr,
@@ -86,7 +91,8 @@ ThemeSetting read_gsettings(const DesktopContext& context, const GSettingsKey& k
                      "setting cannot be told from the default\n");
         return ThemeSetting::unreadable();
     }
-    ToolResult read = run(context, {"dconf", "read", key.dconf_path});
+    ToolResult read = run(context, {"dconf", "read", key.dconf_path},
+                          {{"DCONF_PROFILE=/dev/stdin"}, "user-db:user\n"});
     if (!read.ok())
         return ThemeSetting::unreadable();
     if (trim(read.output).empty())
@@ -125,32 +131,125 @@ std::string kde_tool(const std::string& stem) {
     return tool_on_path(stem + "6") ? stem + "6" : stem + "5";
 }
 
-ThemeSetting read_kde(const DesktopContext& context) {
-    ToolResult read = run(context, {kde_tool("kreadconfig"), "--file", "kcminputrc", "--group",
-                                    "Mouse", "--key", "cursorTheme"});
+// The user's own kcminputrc. Given by its name alone, the tools read it merged over the
+// kcminputrc of every folder of $XDG_CONFIG_DIRS: the system's defaults, which are nobody's
+// choice and must not be written into the user's file at the end. Empty when there is no home.
+std::string kde_user_file() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/')
+        return std::string(config) + "/kcminputrc";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.config/kcminputrc";
+    return "";
+}
+
+ThemeSetting read_kde_file(const DesktopContext& context, const std::string& file) {
+    ToolResult read = run(context, {kde_tool("kreadconfig"), "--file", file, "--group", "Mouse",
+                                    "--key", "cursorTheme"});
     if (!read.ok())
         return ThemeSetting::unreadable();
     std::string value = trim(read.output);
     return value.empty() ? ThemeSetting::unset() : ThemeSetting::set_to(value);
 }
 
+ThemeSetting read_kde(const DesktopContext& context) {
+    std::string file = kde_user_file();
+    if (file.empty()) {
+        std::fprintf(stderr,
+                     "tavirune: neither $XDG_CONFIG_HOME nor $HOME is a full path, so "
+                     "the user's kcminputrc cannot be found\n");
+        return ThemeSetting::unreadable();
+    }
+    return read_kde_file(context, file);
+}
+
+// What Plasma shows while the user has no setting: the system's default, else its own.
+std::string default_kde(const DesktopContext& context) {
+    ThemeSetting merged = read_kde_file(context, "kcminputrc");
+    return merged.state == ThemeSetting::kSet ? merged.theme : "breeze_cursors";
+}
+
 // plasma-apply-cursortheme writes the setting and tells KWin; it refuses a theme it cannot
-// find.
+// find. Tavirune's own theme is there while it is chosen.
 bool set_kde(const DesktopContext& context, const std::string& theme) {
     return run(context, {"plasma-apply-cursortheme", theme}).ok();
 }
 
-// An unset setting is deleted, and KWin is told the way the settings module tells it, so that
-// it shows its default again.
+// An array of bytes in GVariant's text form, without the terminating zero that a b'' literal
+// carries.
+std::string variant_bytes(const std::string& text) {
+    std::string bytes;
+    for (unsigned char c : text) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02x", c);
+        bytes += (bytes.empty() ? "[byte " : ", ") + std::string(hex);
+    }
+    return bytes + "]";
+}
+
+// How long the read-back after a put-back keeps for itself at an ending, whatever the
+// notifications before it took.
+constexpr int64_t kReadBackMs = 2000;
+
+// Tells the session what plasma-apply-cursortheme tells it after writing the setting: the
+// setting's watchers and KWin that it changed, and the launch environment (klauncher, D-Bus
+// activation, the systemd user manager) the theme that new programs get in XCURSOR_THEME,
+// which goes back to what it was when Tavirune started. These are notifications: one nobody
+// answers (no klauncher, no systemd user manager) is not a failure, and only what the user's
+// file holds afterwards says whether the put-back worked.
+void tell_plasma(const DesktopContext& context) {
+    const char* started = std::getenv("XCURSOR_THEME");
+    std::string theme = started != nullptr ? started : "";
+    const std::vector<std::string> notifications[] = {
+        {"gdbus", "emit", "--session", "--object-path", "/kcminputrc", "--signal",
+         "org.kde.kconfig.notify.ConfigChanged",
+         "{'Mouse': [" + variant_bytes("cursorTheme") + "]}"},
+        // KWin reloads its cursor theme on this one (5 is a cursor change).
+        {"dbus-send", "--session", "--type=signal", "/KGlobalSettings",
+         "org.kde.KGlobalSettings.notifyChange", "int32:5", "int32:0"},
+        // klauncher and the bus can only set a variable: an empty theme is read as none.
+        {"dbus-send", "--session", "--type=method_call", "--dest=org.kde.klauncher5", "/KLauncher",
+         "org.kde.KLauncher.setLaunchEnv", "string:XCURSOR_THEME", "string:" + theme},
+        {"dbus-send", "--session", "--type=method_call", "--dest=org.freedesktop.DBus",
+         "/org/freedesktop/DBus", "org.freedesktop.DBus.UpdateActivationEnvironment",
+         "dict:string:string:XCURSOR_THEME," + theme},
+        {"dbus-send", "--session", "--type=method_call", "--dest=org.freedesktop.systemd1",
+         "/org/freedesktop/systemd1",
+         started != nullptr ? "org.freedesktop.systemd1.Manager.SetEnvironment"
+                            : "org.freedesktop.systemd1.Manager.UnsetEnvironment",
+         started != nullptr ? "array:string:XCURSOR_THEME=" + theme : "array:string:XCURSOR_THEME"},
+    };
+    DesktopContext notice = context;
+    if (notice.end_by_ms != 0)
+        notice.end_by_ms -= kReadBackMs;
+    for (const std::vector<std::string>& notification : notifications) {
+        // A bus that does not answer has had its time.
+        if (notice.end_by_ms != 0 && steady_ms() >= notice.end_by_ms)
+            return;
+        run(notice, notification);
+    }
+}
+
+// The user's exact value goes back into the user's own file, or the key goes for a setting
+// that was unset. plasma-apply-cursortheme cannot do that: it refuses a theme that is no
+// longer installed, and deletes the key rather than write Plasma's own default.
 bool put_back_kde(const DesktopContext& context, const ThemeSetting& before) {
-    if (before.state == ThemeSetting::kSet)
-        return set_kde(context, before.value);
-    return run(context, {kde_tool("kwriteconfig"), "--file", "kcminputrc", "--group", "Mouse",
-                         "--key", "cursorTheme", "--delete"})
-               .ok() &&
-           run(context, {"dbus-send", "--session", "--type=signal", "/KGlobalSettings",
-                         "org.kde.KGlobalSettings.notifyChange", "int32:5", "int32:0"})
-               .ok();
+    std::string file = kde_user_file();
+    if (file.empty())
+        return false;
+    std::vector<std::string> write{
+        kde_tool("kwriteconfig"), "--file", file, "--group", "Mouse", "--key", "cursorTheme"};
+    if (before.state == ThemeSetting::kSet) {
+        // After "--", a value that starts with a dash is a value all the same.
+        write.insert(write.end(), {"--", before.value});
+    } else {
+        write.push_back("--delete");
+    }
+    bool written = run(context, write).ok();
+    if (written)
+        tell_plasma(context);
+    return written;
 }
 
 // --- Xfce ------------------------------------------------------------------------------------
@@ -312,7 +411,7 @@ const DesktopRow kDesktops[] = {
      },
      [](const DesktopContext& c) { return default_gsettings(c, kMateKey); }, true},
     {"kde", kKdeNames, nullptr, "plasma-apply-cursortheme", read_kde, set_kde, put_back_kde,
-     [](const DesktopContext&) { return std::string("breeze_cursors"); }, true},
+     default_kde, true},
     {"xfce", kXfceNames, nullptr, "xfconf-query", read_xfce, set_xfce, put_back_xfce,
      environment_default, true},
     {"sway", kSwayNames, "SWAYSOCK", "swaymsg", read_sway, set_sway, put_back_sway,

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,7 +88,8 @@ void end_group(int) {
 // The keeper: the leader of the tool's process group, between this process and the tool. It
 // lives as long as the tool, and when the process that started it ends (a SIGKILL too), the
 // kernel tells it and it ends the group: the tool and whatever the tool started.
-[[noreturn]] void keep_tool(char* const* args, int out_fd, pid_t parent) {
+[[noreturn]] void keep_tool(char* const* args, int out_fd, int input_fd, const ToolOptions& options,
+                            pid_t parent) {
     setpgid(0, 0);
     default_signals();
     struct sigaction action {};
@@ -98,9 +100,19 @@ void end_group(int) {
     // The parent may have ended before the line above.
     if (getppid() != parent)
         end_group(0);
-    int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd >= 0 && null_fd != STDIN_FILENO)
-        dup2(null_fd, STDIN_FILENO);
+    int in_fd = input_fd >= 0 ? input_fd : open("/dev/null", O_RDONLY);
+    // The input may be fd 0 already (the program's own standard input was closed), where dup2
+    // would leave it to be closed at the exec.
+    if (in_fd == STDIN_FILENO)
+        fcntl(in_fd, F_SETFD, 0);
+    else if (in_fd >= 0)
+        dup2(in_fd, STDIN_FILENO);
+    // This process runs no threads, so the environment can be changed after the fork.
+    for (const std::string& variable : options.environment) {
+        size_t equals = variable.find('=');
+        if (equals != std::string::npos)
+            setenv(variable.substr(0, equals).c_str(), variable.c_str() + equals + 1, 1);
+    }
     if (out_fd == STDOUT_FILENO)
         fcntl(out_fd, F_SETFD, 0);
     else
@@ -141,6 +153,11 @@ void open_standard_streams() {
 }
 
 ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms) {
+    return run_tool(argv, timeout_ms, ToolOptions{});
+}
+
+ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms,
+                    const ToolOptions& options) {
     ToolResult result;
     if (argv.empty() || ending())
         return result;
@@ -149,21 +166,53 @@ ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms) {
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
+    // The input is written whole before the tool starts: a file in memory never blocks, as
+    // a pipe would once the text outgrew it.
+    int input_fd = -1;
+    if (!options.input.empty()) {
+        input_fd = memfd_create("tavirune-input", MFD_CLOEXEC);
+        const char* text = options.input.data();
+        size_t left = options.input.size();
+        while (input_fd >= 0 && left > 0) {
+            ssize_t wrote = write(input_fd, text, left);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0) {
+                close(input_fd);
+                input_fd = -1;
+                break;
+            }
+            text += wrote;
+            left -= static_cast<size_t>(wrote);
+        }
+        if (input_fd < 0 || lseek(input_fd, 0, SEEK_SET) != 0) {
+            if (input_fd >= 0)
+                close(input_fd);
+            return result;
+        }
+    }
     int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0)
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        if (input_fd >= 0)
+            close(input_fd);
         return result;
+    }
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         close(out[0]);
         close(out[1]);
+        if (input_fd >= 0)
+            close(input_fd);
         return result;
     }
     if (pid == 0)
-        keep_tool(args.data(), out[1], parent);
+        keep_tool(args.data(), out[1], input_fd, options, parent);
     // Set from both sides: the kill below must find the group whoever runs first.
     setpgid(pid, pid);
     close(out[1]);
+    if (input_fd >= 0)
+        close(input_fd);
 
     // One limit for the whole run: its output, its end, and anything it left holding the pipe.
     int64_t deadline = monotonic_ms() + timeout_ms;

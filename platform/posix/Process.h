@@ -23,6 +23,12 @@ struct ToolResult {
 // What a tool may write to its standard output that is kept; the rest is read and dropped.
 constexpr size_t kMaxToolOutput = 256 * 1024;
 
+// What a tool gets besides its arguments.
+struct ToolOptions {
+    std::vector<std::string> environment;  // "NAME=value", over ours
+    std::string input;                     // its standard input, whole
+};
+
 // Runs argv[0] (looked up on PATH) with these arguments, its standard input empty, its
 // standard output collected, its standard error left as ours. It runs in a process group of
 // its own, under a small keeper process that ends the whole group when this process ends,
@@ -30,6 +36,9 @@ constexpr size_t kMaxToolOutput = 256 * 1024;
 // leaving something of its group behind, the whole group is killed, so a call never takes much
 // longer than the limit. Nothing from this process but the three standard streams reaches it.
 ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms = 5000);
+// The same, with these variables in its environment and this text as its standard input.
+ToolResult run_tool(const std::vector<std::string>& argv, int timeout_ms,
+                    const ToolOptions& options);
 
 // While *flag is non-zero (a signal came that the program has not taken yet), no tool starts
 // and a running one is ended at once, so that the program can go on to end itself.

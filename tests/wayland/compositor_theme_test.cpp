@@ -383,18 +383,21 @@ TYPED_TEST(CompositorThemeTest, AThemeTheUserChoseMeanwhileStaysAfterTerm) {
     this->expect_users_again(kBlack);
 }
 
-// --- KDE: a desktop tool that fails at the end ----------------------------------------------
+// --- KDE: a user's theme that is gone at the end --------------------------------------------
 
 using KwinThemeTest = CompositorThemeTest<KwinSession>;
 
-// plasma-apply-cursortheme refuses a theme it cannot find (exit code 255): the user's theme,
-// a folder of their own in ~/.icons, goes away while Tavirune runs, so the put-back fails.
-TEST_F(KwinThemeTest, APutBackThatFailsKeepsTheRecordUntilRestoreCanPutItBack) {
+// The user's theme, a folder of their own in ~/.icons, goes away while Tavirune runs. The
+// setting still goes back to it exactly: plasma-apply-cursortheme would refuse a theme it
+// cannot find, and the record would be kept for a put-back that can never work.
+TEST_F(KwinThemeTest, AThemeUninstalledMeanwhileIsPutBackExactly) {
     const std::string mine = "UserCursors";
     std::string folder = session->icons() + "/" + mine;
     std::string aside = session->home() + "/" + mine + ".aside";
     fs::remove_all(folder);
     fs::remove_all(aside);
+    // ~/.icons is there only once a run of Tavirune has made it.
+    fs::create_directories(session->icons());
     fs::copy("/usr/share/icons/DMZ-White", folder,
              fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     ASSERT_TRUE(session->choose_theme(mine));
@@ -407,19 +410,12 @@ TEST_F(KwinThemeTest, APutBackThatFailsKeepsTheRecordUntilRestoreCanPutItBack) {
     fs::rename(folder, aside);
 
     program->signal(SIGTERM);
-    EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(5)) << program->log();
-    EXPECT_NE(program->log().find(record()), std::string::npos)
-        << "stderr does not say where the setting is kept: " << program->log();
-    EXPECT_NE(program->log().find("--restore"), std::string::npos) << program->log();
-    ASSERT_TRUE(fs::exists(record()));
-
-    fs::rename(aside, folder);
-    EXPECT_EQ(restore("restore"), std::optional<int>(0));
+    EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
     EXPECT_EQ(session->chosen_theme(), std::optional<std::string>(mine));
-    EXPECT_TRUE(shows_user_pointer(kWhite));
     EXPECT_EQ(our_folders(), std::vector<std::string>());
     EXPECT_FALSE(fs::exists(record()));
-    fs::remove_all(folder);
+
+    fs::remove_all(aside);
 }
 
 }  // namespace

@@ -267,13 +267,18 @@ protected:
         setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
         setenv("WAYLAND_DISPLAY", "wayland-test", 1);
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        m_bus = std::make_unique<SessionBus>(
-            tavirune::x11test::Variables{{"HOME", dir + "/home"},
-                                         {"XDG_CONFIG_HOME", config},
-                                         {"XDG_DATA_HOME", config + "/data"},
-                                         {"XDG_RUNTIME_DIR", run},
-                                         {"PATH", "/usr/bin:/bin"}},
-            dir + "/session-bus.log");
+        tavirune::x11test::Variables bus_variables{{"HOME", dir + "/home"},
+                                                   {"XDG_CONFIG_HOME", config},
+                                                   {"XDG_DATA_HOME", config + "/data"},
+                                                   {"XDG_RUNTIME_DIR", run},
+                                                   {"PATH", "/usr/bin:/bin"}};
+        // The session's dconf profile, for the bus's dconf service and every program.
+        std::string profile = session_profile();
+        if (!profile.empty()) {
+            setenv("DCONF_PROFILE", profile.c_str(), 1);
+            bus_variables.emplace_back("DCONF_PROFILE", profile);
+        }
+        m_bus = std::make_unique<SessionBus>(bus_variables, dir + "/session-bus.log");
         ASSERT_TRUE(m_bus->ok()) << "no session bus: " << read_text(dir + "/session-bus.log");
         setenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().c_str(), 1);
         desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
@@ -281,11 +286,14 @@ protected:
 
     void TearDown() override {
         m_bus.reset();
-        for (const char* name :
-             {"WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DBUS_SESSION_BUS_ADDRESS"})
+        for (const char* name : {"WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP",
+                                 "DBUS_SESSION_BUS_ADDRESS", "DCONF_PROFILE"})
             unsetenv(name);
         XvfbTest::TearDown();
     }
+
+    // A dconf profile for the session (an absolute path), or none for dconf's own.
+    virtual std::string session_profile() { return ""; }
 
     std::string dconf_read() { return run_tool({"dconf", "read", kPath}).output; }
     void gsettings_set(const std::string& value) {
@@ -535,6 +543,284 @@ TEST_F(GnomeThemeTest, ASettingThatCannotBeReadIsLeftAsItIs) {
     EXPECT_EQ(dconf_read(), "'DMZ-White'\n");
     EXPECT_FALSE(fs::exists(record()));
     EXPECT_TRUE(our_folders().empty());
+}
+
+// An administrator's default for the cursor theme, in a system database that the session's
+// dconf profile names after the user's own (as /etc/dconf/db/local is named), and the user's
+// key unset.
+class GnomeSystemDefaultTest : public GnomeThemeTest {
+protected:
+    std::string session_profile() override {
+        std::string keys = dir + "/system-db.d";
+        fs::create_directories(keys);
+        std::ofstream(keys + "/00-cursor") << "[org/gnome/desktop/interface]\n"
+                                              "cursor-theme='DMZ-Black'\n";
+        std::string db = dir + "/system-db";
+        EXPECT_TRUE(run_tool({"dconf", "compile", db, keys}).ok());
+        std::string profile = dir + "/session.profile";
+        std::ofstream(profile) << "user-db:user\nfile-db:" << db << "\n";
+        std::ofstream(dir + "/user-only.profile") << "user-db:user\n";
+        return profile;
+    }
+
+    // What the user's own database holds, the system's left out.
+    std::string users_own() {
+        return run_tool({"dconf", "read", kPath}, 5000,
+                        {{"DCONF_PROFILE=" + dir + "/user-only.profile"}, ""})
+            .output;
+    }
+};
+
+TEST_F(GnomeSystemDefaultTest, TheSystemsDefaultIsNeverWrittenAsTheUsersOwn) {
+    ASSERT_EQ(users_own(), "");
+    ASSERT_EQ(gsettings_get(), "'DMZ-Black'\n") << "the system database is not in the profile";
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    auto program = start();
+    std::string name = wait_for_our_theme();
+    ASSERT_FALSE(name.empty()) << program->log();
+    // The theme inherits what the desktop shows: the system's default.
+    EXPECT_NE(read_text(icons + "/" + name + "/index.theme").find("Inherits=DMZ-Black\n"),
+              std::string::npos);
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(users_own(), "") << "the system's default was written into the user's database";
+    EXPECT_EQ(gsettings_get(), "'DMZ-Black'\n");
+    EXPECT_TRUE(our_folders().empty());
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+// --- KDE Plasma's settings file ------------------------------------------------------------
+
+bool have_plasma_tools() {
+    using platform::posix::tool_on_path;
+    return tool_on_path("dbus-run-session") && tool_on_path("plasma-apply-cursortheme") &&
+           tool_on_path("kreadconfig5") && tool_on_path("kwriteconfig5") && tool_on_path("gdbus");
+}
+
+// A user's Plasma session without KWin: its own home and kcminputrc, a folder of
+// $XDG_CONFIG_DIRS with the system's kcminputrc, a session bus, and Xvfb, which Plasma's tools
+// fall back to. A service on the bus that only writes down its XCURSOR_THEME shows the
+// environment that the bus starts programs with.
+class KdeThemeTest : public XvfbTest {
+protected:
+    void SetUp() override {
+        if (!have_plasma_tools())
+            GTEST_SKIP() << "dbus-run-session, gdbus or Plasma's tools are not installed";
+        XvfbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        config = dir + "/config";
+        system_config = dir + "/xdg";
+        icons = dir + "/home/.icons";
+        std::string run = dir + "/run";
+        for (const std::string& folder : {config + "/tavirune", system_config, run})
+            fs::create_directories(folder);
+        chmod(run.c_str(), 0700);
+        // It fails on purpose, so that the bus starts it again at the next call.
+        std::string report = dir + "/launch-environment.sh";
+        std::ofstream(report) << "#!/bin/sh\nprintf %s \"$XCURSOR_THEME\" > " << dir
+                              << "/launch.tmp && mv " << dir << "/launch.tmp " << dir
+                              << "/launch\nexit 1\n";
+        chmod(report.c_str(), 0755);
+        std::string services = run + "/dbus-1/services";
+        fs::create_directories(services);
+        std::ofstream(services + "/org.tavirune.LaunchEnvironment.service")
+            << "[D-BUS Service]\nName=org.tavirune.LaunchEnvironment\nExec=" << report << "\n";
+        unsetenv("XCURSOR_PATH");
+        setenv("HOME", (dir + "/home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", system_config.c_str(), 1);
+        setenv("XDG_DATA_HOME", (config + "/data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
+        setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        m_bus =
+            std::make_unique<SessionBus>(tavirune::x11test::Variables{{"HOME", dir + "/home"},
+                                                                      {"XDG_CONFIG_HOME", config},
+                                                                      {"XDG_RUNTIME_DIR", run},
+                                                                      {"PATH", "/usr/bin:/bin"}},
+                                         dir + "/session-bus.log");
+        ASSERT_TRUE(m_bus->ok()) << "no session bus: " << read_text(dir + "/session-bus.log");
+        setenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().c_str(), 1);
+    }
+
+    void TearDown() override {
+        m_bus.reset();
+        for (const char* name : {"WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_CONFIG_DIRS",
+                                 "DBUS_SESSION_BUS_ADDRESS"})
+            unsetenv(name);
+        XvfbTest::TearDown();
+    }
+
+    std::string user_file() const { return config + "/kcminputrc"; }
+
+    // What the user's own kcminputrc says, as Plasma's tool reads that file alone (it prints
+    // an empty line for no key).
+    std::string users_own() {
+        std::string value = run_tool({"kreadconfig5", "--file", user_file(), "--group", "Mouse",
+                                      "--key", "cursorTheme"})
+                                .output;
+        return value.substr(0, value.find('\n'));
+    }
+
+    std::string wait_for_our_theme() {
+        std::string name;
+        wait_until(
+            [&] {
+                name = users_own();
+                return name.rfind("Tavirune-", 0) == 0;
+            },
+            kPatience);
+        return name.rfind("Tavirune-", 0) == 0 ? name : "";
+    }
+
+    // The XCURSOR_THEME that a program the bus starts now gets.
+    std::optional<std::string> launch_theme() {
+        std::string file = dir + "/launch";
+        fs::remove(file);
+        // A call starts the service; the answer (a failure: it never takes its name) does
+        // not matter.
+        run_tool({"dbus-send", "--session", "--dest=org.tavirune.LaunchEnvironment", "/",
+                  "org.tavirune.Ping"});
+        if (!wait_until([&] { return fs::exists(file); }, kPatience))
+            return std::nullopt;
+        return read_text(file);
+    }
+
+    // Waits until Plasma's tool has chosen our theme all through: the launch environment
+    // names it, and the tool has ended (Tavirune then runs no tool at all). Plasma's tool goes
+    // on for a while after it has written the setting.
+    void wait_until_chosen(const Program& program, const std::string& ours) {
+        EXPECT_TRUE(wait_until([&] { return launch_theme() == ours; }, kPatience))
+            << "the programs the session starts do not get our theme";
+        std::string children = "/proc/" + std::to_string(program.pid()) + "/task/" +
+                               std::to_string(program.pid()) + "/children";
+        EXPECT_TRUE(wait_until([&] { return read_text(children).empty(); }, kPatience));
+    }
+
+    std::vector<std::string> our_folders() {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(icons, ec))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    std::string record() const {
+        return config + "/tavirune/" + platform::cursortheme::kRecordName;
+    }
+
+    std::string config;
+    std::string system_config;
+    std::string icons;
+
+private:
+    std::unique_ptr<SessionBus> m_bus;
+};
+
+// Whatever the user's setting holds goes back exactly, into the user's own file: a system
+// default is not the user's; Plasma's own default written out stays written; a theme that was
+// uninstalled meanwhile is still the user's choice. The launch environment gets the theme
+// Tavirune started with again.
+TEST_F(KdeThemeTest, TheUsersOwnSettingIsPutBackExactly) {
+    struct Case {
+        const char* what;
+        const char* system_file;  // the kcminputrc of $XDG_CONFIG_DIRS, if any
+        const char* user_file;
+        const char* inherits;  // the theme ours inherits: what Plasma showed
+        const char* after;     // the user's setting after the end ("" for no key)
+    };
+    const Case cases[] = {
+        {"a system default, nothing of the user's", "[Mouse]\ncursorTheme=DMZ-Black\n",
+         "[Mouse]\ncursorSize=32\n", "DMZ-Black", ""},
+        {"Plasma's default, set by the user", nullptr, "[Mouse]\ncursorTheme=breeze_cursors\n",
+         "breeze_cursors", "breeze_cursors"},
+        {"a theme no longer installed", nullptr, "[Mouse]\ncursorTheme=GoneCursors\n",
+         "GoneCursors", "GoneCursors"},
+    };
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove(system_config + "/kcminputrc", ec);
+        if (c.system_file != nullptr)
+            std::ofstream(system_config + "/kcminputrc") << c.system_file;
+        std::ofstream(user_file()) << c.user_file;
+        auto program =
+            std::make_unique<Program>(config, dir + "/run-" + std::to_string(++run) + ".log");
+        std::string ours = wait_for_our_theme();
+        ASSERT_FALSE(ours.empty()) << program->log();
+        EXPECT_NE(read_text(icons + "/" + ours + "/index.theme")
+                      .find("Inherits=" + std::string(c.inherits) + "\n"),
+                  std::string::npos);
+        wait_until_chosen(*program, ours);
+        program->signal(SIGTERM);
+        ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+        EXPECT_EQ(users_own(), c.after);
+        if (*c.after == '\0') {
+            EXPECT_EQ(read_text(user_file()).find("cursorTheme"), std::string::npos)
+                << read_text(user_file());
+        }
+        EXPECT_FALSE(fs::exists(record()));
+        EXPECT_EQ(our_folders(), std::vector<std::string>());
+        EXPECT_EQ(launch_theme(), std::optional<std::string>("tavitest"));
+    }
+}
+
+// The writer fails at the end: the setting, which names our theme, stays with the record and
+// the theme, and `tavirune --restore` puts the user's value back once the writer works.
+TEST_F(KdeThemeTest, AWriterThatFailsKeepsTheRecordForRestore) {
+    std::string bin = dir + "/failing-bin";
+    fs::create_directories(bin);
+    std::ofstream(bin + "/kwriteconfig5") << "#!/bin/sh\nexit 1\n";
+    chmod((bin + "/kwriteconfig5").c_str(), 0755);
+    std::ofstream(user_file()) << "[Mouse]\ncursorTheme=DMZ-Black\n";
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    std::string path = std::getenv("PATH");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    Program program(config, dir + "/tavirune.log");
+    setenv("PATH", path.c_str(), 1);
+    std::string ours = wait_for_our_theme();
+    ASSERT_FALSE(ours.empty()) << program.log();
+    wait_until_chosen(program, ours);
+    program.signal(SIGTERM);
+    ASSERT_EQ(program.wait_exit(kPatience), std::optional<int>(5)) << program.log();
+    EXPECT_NE(program.log().find("keeps it"), std::string::npos) << program.log();
+    EXPECT_EQ(users_own(), ours);
+    EXPECT_TRUE(fs::exists(record()));
+    EXPECT_TRUE(fs::exists(icons + "/" + ours)) << "the theme the setting names went";
+
+    Program restore(config, dir + "/restore.log", false, {"--restore"});
+    ASSERT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
+    EXPECT_EQ(users_own(), "DMZ-Black");
+    EXPECT_FALSE(fs::exists(record()));
+    EXPECT_EQ(our_folders(), std::vector<std::string>());
+}
+
+// The session bus stops answering before the end: the notifications get nowhere, but the
+// user's value is written all the same, and that decides. SIGTERM still ends Tavirune in time.
+TEST_F(KdeThemeTest, ABusThatDoesNotAnswerDoesNotStopThePutBack) {
+    std::ofstream(user_file()) << "[Mouse]\ncursorTheme=DMZ-Black\n";
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    Program program(config, dir + "/tavirune.log");
+    std::string ours = wait_for_our_theme();
+    ASSERT_FALSE(ours.empty()) << program.log();
+    wait_until_chosen(program, ours);
+    pid_t daemon = bus_daemon();
+    ASSERT_GT(daemon, 0);
+    ASSERT_EQ(kill(daemon, SIGSTOP), 0);
+    auto asked = std::chrono::steady_clock::now();
+    program.signal(SIGTERM);
+    std::optional<int> code = program.wait_exit(std::chrono::seconds(15));
+    auto took = std::chrono::steady_clock::now() - asked;
+    kill(daemon, SIGCONT);
+    ASSERT_EQ(code, std::optional<int>(0)) << program.log();
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_EQ(users_own(), "DMZ-Black");
+    EXPECT_FALSE(fs::exists(record()));
+    EXPECT_EQ(our_folders(), std::vector<std::string>());
 }
 
 // --- A desktop Tavirune does not know ----------------------------------------------------
