@@ -271,9 +271,9 @@ bool remove_written_theme(const std::string& dir, std::string* error) {
         if (!clear_path(fs::path(dir) / kThemeListName, error))
             return false;
     }
-    if (fs::is_directory(fs::symlink_status(dir, ec)))
-        fs::remove(dir, ec);
-    if (ec) {
+    if (fs::is_directory(fs::symlink_status(dir, ec)) && !fs::remove(dir, ec))
+        ec = std::make_error_code(std::errc::directory_not_empty);
+    if (ec && fs::exists(fs::symlink_status(dir))) {
         *error = "cannot remove " + dir + ": " + ec.message();
         return false;
     }

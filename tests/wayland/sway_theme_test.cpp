@@ -35,7 +35,6 @@ using platform::cursortheme::DesktopContext;
 using platform::cursortheme::DesktopRow;
 using platform::cursortheme::kSwayIncludeName;
 using platform::cursortheme::settle_desktop;
-using platform::cursortheme::sway_includes;
 using platform::cursortheme::ThemeSetting;
 using platform::gdi::Surface;
 using platform::posix::tool_on_path;
@@ -52,6 +51,7 @@ using tavirune::x11test::kPatience;
 using tavirune::x11test::Pipes;
 using tavirune::x11test::Program;
 using tavirune::x11test::run_to_end;
+using tavirune::x11test::ScopedVariables;
 using tavirune::x11test::Variables;
 using tavirune::x11test::wait_until;
 using tavirune::x11test::XvfbTest;
@@ -74,36 +74,6 @@ void write_user_file(const std::string& path, const std::string& text) {
     chmod(path.c_str(), 0644);
     EXPECT_EQ(chown(path.c_str(), kNobody.uid, kNobody.gid), 0) << path;
 }
-
-// Variables of the test's own process set (or, without a value, unset) for as long as it lives,
-// as a session would have them: the functions of a desktop's row read them.
-class ScopedVariables {
-public:
-    explicit ScopedVariables(
-        const std::vector<std::pair<std::string, std::optional<std::string>>>& values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name.c_str());
-            m_saved.emplace_back(name,
-                                 old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-            set(name, value);
-        }
-    }
-    ~ScopedVariables() {
-        for (const auto& [name, value] : m_saved)
-            set(name, value);
-    }
-    ScopedVariables(const ScopedVariables&) = delete;
-    ScopedVariables& operator=(const ScopedVariables&) = delete;
-
-private:
-    static void set(const std::string& name, const std::optional<std::string>& value) {
-        if (value)
-            setenv(name.c_str(), value->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
 
 // A theme name that sway's command parser would cut in two unquoted, into a second command.
 constexpr const char* kOddTheme = "Night Sky; workspace injected";
@@ -440,57 +410,6 @@ TEST_F(SwaySeatTest, AThemeNameWithASpaceAndASemicolonReachesSwayWholeInOneComma
             .size(),
         1u)
         << sway->log();
-}
-
-// The include line's path as sway reads it: expanded as a shell word without running
-// commands, a glob matched, a relative path taken from the configuration's folder. Tavirune's
-// file need not be there yet: sway reads it at the reload that follows its writing.
-TEST(SwayIncludes, EveryUsualFormOfTheIncludeLineIsReadAsSwayReadsIt) {
-    ScratchFolder scratch("sway-includes");
-    ASSERT_FALSE(scratch.path().empty());
-    std::string home = scratch.path() + "/home";
-    std::string sway_dir = home + "/.config/sway";
-    std::string ours = home + "/.config/tavirune";
-    fs::create_directories(sway_dir + "/config.d");
-    fs::create_directories(ours);
-    std::string file = ours + "/" + kSwayIncludeName;
-    // Another file of the folder, which a glob matches as well, and a link in config.d.
-    std::ofstream(ours + "/colours.conf") << "client.focused #000000 #000000 #ffffff\n";
-    fs::create_symlink(file, sway_dir + "/config.d/cursor.conf");
-    std::string mark = scratch.path() + "/ran";
-    ScopedVariables variables({{"HOME", home}, {"XDG_CONFIG_HOME", std::nullopt}});
-    const std::vector<std::string> dirs{home + "/.sway", sway_dir, "/etc/sway"};
-    struct Case {
-        std::string line;
-        bool includes;
-    };
-    const std::vector<Case> cases = {
-        {"include ~/.config/tavirune/sway-cursor.conf", true},
-        {"  include   $HOME/.config/tavirune/sway-cursor.conf  ", true},
-        {"include ~/.config/tavirune/*.conf", true},
-        {"include \"$HOME\"/.config/tavirune/sway-cursor.conf", true},
-        {"include '" + home + "/.config'/tavirune/sway-cursor.conf", true},
-        {"include ${XDG_CONFIG_HOME:-$HOME/.config}/tavirune/sway-cursor.conf", true},
-        {"include config.d/*", true},
-        {"include ../tavirune/sway-cursor.conf", true},
-        {"include ~/.config/tavirune/colours.conf", false},
-        {"include ~/.config/tavirune/*.ini", false},
-        {"include config.d/*.ini", false},
-        {"# include ~/.config/tavirune/sway-cursor.conf", false},
-        {"include $(touch " + mark + ")" + file, false},
-        {"include `touch " + mark + "`" + file, false},
-    };
-    for (bool written : {false, true}) {
-        if (written)
-            std::ofstream(file) << "seat * xcursor_theme Adwaita 24\n";
-        for (const Case& c : cases) {
-            EXPECT_EQ(
-                sway_includes("output * bg #000000 solid_color\n" + c.line + "\n", file, dirs),
-                c.includes)
-                << c.line << (written ? " (the file written)" : " (no file yet)");
-        }
-    }
-    EXPECT_FALSE(fs::exists(mark)) << "a command in an include line was run";
 }
 
 }  // namespace
