@@ -303,25 +303,26 @@ ThemeSetting read_sway(const DesktopContext& context) {
     return {ThemeSetting::kSet, file.text, sway_include_theme(file.text)};
 }
 
-bool reload_sway(const DesktopContext& context) {
-    return run(context, {"swaymsg", "reload"}).ok();
+// Whether the configuration sway runs now includes Tavirune's file; nothing when sway does
+// not say.
+std::optional<bool> sway_reads_our_file(const DesktopContext& context) {
+    ToolResult config = run(context, {"swaymsg", "-t", "get_config"});
+    if (!config.ok())
+        return std::nullopt;
+    return sway_includes(sway_config_text(config.output), sway_file(context), sway_config_dirs());
 }
 
-bool set_sway(const DesktopContext& context, const std::string& theme) {
-    std::string line = "seat * xcursor_theme " + theme + " " + cursor_size() + "\n";
-    std::string problem;
-    if (!posix::write_file_atomically(sway_file(context), line, &problem)) {
-        std::fprintf(stderr, "tavirune: %s %s\n", sway_file(context).c_str(), problem.c_str());
-        return false;
-    }
-    return reload_sway(context);
-}
-
-bool put_back_sway(const DesktopContext& context, const ThemeSetting& before) {
+// Makes the include file hold this text (none: no file) and has sway read it again, but only
+// when that changes what sway reads: a reload runs the user's exec_always lines once more.
+bool make_sway_file(const DesktopContext& context, const std::optional<std::string>& text) {
     std::string path = sway_file(context);
-    if (before.state == ThemeSetting::kSet) {
+    posix::FileText now = posix::read_regular_file(path);
+    if (text ? now.status == posix::FileText::kRead && now.text == *text
+             : now.status == posix::FileText::kMissing)
+        return true;
+    if (text) {
         std::string problem;
-        if (!posix::write_file_atomically(path, before.value, &problem)) {
+        if (!posix::write_file_atomically(path, *text, &problem)) {
             std::fprintf(stderr, "tavirune: %s %s\n", path.c_str(), problem.c_str());
             return false;
         }
@@ -334,7 +335,32 @@ bool put_back_sway(const DesktopContext& context, const ThemeSetting& before) {
             return false;
         }
     }
-    return reload_sway(context);
+    std::optional<bool> included = sway_reads_our_file(context);
+    if (!included)
+        return false;
+    return !*included || run(context, {"swaymsg", "reload"}).ok();
+}
+
+void say_sway_cannot_take(const std::string& theme) {
+    std::fprintf(stderr,
+                 "tavirune: sway cannot be given the cursor theme name \"%s\" whole (a $, a "
+                 "control character, both kinds of quote or a \\ at its end); left as it is\n",
+                 theme.c_str());
+}
+
+bool set_sway(const DesktopContext& context, const std::string& theme) {
+    std::optional<std::string> word = sway_config_word(theme);
+    if (!word) {
+        say_sway_cannot_take(theme);
+        return false;
+    }
+    return make_sway_file(context, "seat * xcursor_theme " + *word + " " + cursor_size() + "\n");
+}
+
+bool put_back_sway(const DesktopContext& context, const ThemeSetting& before) {
+    return make_sway_file(context, before.state == ThemeSetting::kSet
+                                       ? std::optional<std::string>(before.value)
+                                       : std::nullopt);
 }
 
 // Without the include, a run-time seat command: sway 1.7 takes it but shows it only after its
@@ -345,7 +371,14 @@ ThemeSetting read_sway_seat(const DesktopContext&) {
 }
 
 bool set_sway_seat(const DesktopContext& context, const std::string& theme) {
-    return run(context, {"swaymsg", "seat * xcursor_theme " + theme + " " + cursor_size()}).ok();
+    // swaymsg joins its arguments into one command; the name, quoted, stays one argument of
+    // it and cannot end it.
+    std::optional<std::string> word = sway_command_word(theme);
+    if (!word) {
+        say_sway_cannot_take(theme);
+        return false;
+    }
+    return run(context, {"swaymsg", "seat", "*", "xcursor_theme", *word, cursor_size()}).ok();
 }
 
 bool put_back_sway_seat(const DesktopContext& context, const ThemeSetting& before) {
@@ -460,10 +493,7 @@ const DesktopRow* detect_desktop() {
 const DesktopRow* settle_desktop(const DesktopRow* row, const DesktopContext& context) {
     if (row == nullptr || std::strcmp(row->name, "sway") != 0)
         return row;
-    ToolResult config = run_tool({"swaymsg", "-t", "get_config"}, context.timeout_ms);
-    bool included = config.ok() && sway_includes(sway_config_text(config.output),
-                                                 sway_file(context), sway_config_dirs());
-    return included ? row : desktop_named("sway-seat");
+    return sway_reads_our_file(context).value_or(false) ? row : desktop_named("sway-seat");
 }
 
 const DesktopRow* desktop_named(const std::string& name) {

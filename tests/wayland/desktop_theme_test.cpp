@@ -11,7 +11,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include "engine/catalogue.h"
@@ -191,11 +193,26 @@ TEST_F(ThemeExportTest, EveryNameReadsBackWithItsFramesDelaysAndHotSpots) {
     EXPECT_EQ(bomb->images[16]->yhot, 14u);
 }
 
-TEST_F(ThemeExportTest, ASecondExportLeavesNothingOfTheFirst) {
+// Every entry under a folder, by its path there: a file's bytes, a link's target, or a folder.
+std::map<std::string, std::string> folder_snapshot(const std::string& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string path = entry.path().lexically_relative(root).string();
+        if (entry.is_symlink())
+            entries[path] = "link to " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory())
+            entries[path] = "folder";
+        else
+            entries[path] = "file " + read_text(entry.path().string());
+    }
+    return entries;
+}
+
+TEST_F(ThemeExportTest, ASecondExportReplacesTheFirstAndAnEmptyFolderIsWritten) {
     std::string theme = dir + "/icons/Exported";
+    fs::create_directories(theme);
     tavirune::test::WriteSettings(config + "/tavirune", {kBomb, kTetris, 0, 0, 0, 0, 0});
     ASSERT_EQ(export_to(theme), std::optional<int>(0)) << program->log();
-    std::ofstream(theme + "/cursors/stray") << "left by hand";
     tavirune::test::WriteSettings(config + "/tavirune", {0, 0, 0, 0, 0, 0, kBomb});
     ASSERT_EQ(export_to(theme), std::optional<int>(0)) << program->log();
     for (const auto& entry : fs::directory_iterator(theme + "/cursors")) {
@@ -211,8 +228,62 @@ TEST_F(ThemeExportTest, ASecondExportLeavesNothingOfTheFirst) {
                       0u);
         }
     }
-    EXPECT_NE(program->output().find("removed " + theme + "/cursors/stray"), std::string::npos)
-        << program->output();
+    // The list names exactly what is there, so that the next export may replace it.
+    std::string list = read_text(theme + "/.tavirune-files");
+    for (const auto& [path, what] : folder_snapshot(theme)) {
+        if (path == ".tavirune-files")
+            continue;
+        EXPECT_NE(list.find("\n" + path + (what == "folder" ? "/" : "") + "\n"), std::string::npos)
+            << path << " is not in the list:\n"
+            << list;
+    }
+    ASSERT_GE(list.size(), 4u);
+    EXPECT_EQ(list.substr(list.size() - 4), "end\n");
+}
+
+// A folder that holds anything Tavirune did not list there is left exactly as it is: a
+// user's own theme, an export the user added a file to, an export whose list was cut short.
+TEST_F(ThemeExportTest, AFolderThatIsNotWhollyAnEarlierExportIsRefusedAndLeftAsItIs) {
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a user's own theme",
+         [](const std::string& theme) {
+             fs::create_directories(theme + "/cursors");
+             std::ofstream(theme + "/cursors/left_ptr") << "the user's own pointer";
+             fs::create_symlink("left_ptr", theme + "/cursors/hand2");
+             std::ofstream(theme + "/cursors/pirate") << "a cursor we never write";
+             std::ofstream(theme + "/index.theme")
+                 << "[Icon Theme]\nName=Mine\nComment=Drawn by hand\nInherits=tavitest\n";
+         }},
+        {"an export with a file the user added",
+         [this](const std::string& theme) {
+             ASSERT_EQ(export_to(theme), std::optional<int>(0)) << program->log();
+             std::ofstream(theme + "/cursors/mine") << "added by hand";
+         }},
+        {"an export whose list was cut short",
+         [this](const std::string& theme) {
+             ASSERT_EQ(export_to(theme), std::optional<int>(0)) << program->log();
+             std::string list = read_text(theme + "/.tavirune-files");
+             std::ofstream(theme + "/.tavirune-files", std::ios::trunc)
+                 << list.substr(0, list.size() / 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string theme = dir + "/icons/" + std::to_string(&c - cases.data());
+        c.make(theme);
+        std::map<std::string, std::string> before = folder_snapshot(theme);
+        ASSERT_FALSE(before.empty());
+        EXPECT_EQ(export_to(theme), std::optional<int>(1));
+        std::string log = program->log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find(theme), std::string::npos) << log;
+        EXPECT_EQ(folder_snapshot(theme), before);
+    }
 }
 
 TEST_F(ThemeExportTest, AFolderThatCannotBeWrittenIsRefusedWithExitCode1) {

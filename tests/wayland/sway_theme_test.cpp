@@ -10,12 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 
 #include "engine/catalogue.h"
+#include "platform/cursortheme/Desktops.h"
+#include "platform/cursortheme/SwayConfig.h"
 #include "platform/gdi/Png.h"
 #include "platform/posix/Process.h"
 #include "tests/wayland/WaylandKit.h"
@@ -25,6 +30,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::cursortheme::desktop_named;
+using platform::cursortheme::DesktopContext;
+using platform::cursortheme::DesktopRow;
+using platform::cursortheme::kSwayIncludeName;
+using platform::cursortheme::settle_desktop;
+using platform::cursortheme::ThemeSetting;
 using platform::gdi::Surface;
 using platform::posix::tool_on_path;
 using tavirune::waylandtest::make_folder_for;
@@ -40,6 +51,7 @@ using tavirune::x11test::kPatience;
 using tavirune::x11test::Pipes;
 using tavirune::x11test::Program;
 using tavirune::x11test::run_to_end;
+using tavirune::x11test::ScopedVariables;
 using tavirune::x11test::Variables;
 using tavirune::x11test::wait_until;
 using tavirune::x11test::XvfbTest;
@@ -62,6 +74,9 @@ void write_user_file(const std::string& path, const std::string& text) {
     chmod(path.c_str(), 0644);
     EXPECT_EQ(chown(path.c_str(), kNobody.uid, kNobody.gid), 0) << path;
 }
+
+// A theme name that sway's command parser would cut in two unquoted, into a second command.
+constexpr const char* kOddTheme = "Night Sky; workspace injected";
 
 class SwayThemeTest : public XvfbTest {
 protected:
@@ -95,20 +110,21 @@ protected:
         ASSERT_TRUE(make_folder_for(home + "/.config/sway", kNobody, 0755));
         ASSERT_TRUE(make_folder_for(home + "/.config/tavirune", kNobody, 0755));
         // The user's sway configuration includes Tavirune's file, which names their theme.
+        // Like many, it has an exec_always line, which sway runs again at each reload.
         include = home + "/.config/tavirune/sway-cursor.conf";
         user_include = std::string("seat * xcursor_theme ") + kUserTheme + " " + kUserSize + "\n";
         write_user_file(include, user_include);
         write_user_file(home + "/.config/sway/config",
-                        "output HEADLESS-1 resolution " + std::to_string(kWidth) + "x" +
-                            std::to_string(kHeight) +
-                            "\nseat seat0 fallback true\ninclude ~/.config/tavirune/" +
-                            "sway-cursor.conf\n");
+                        sway_config(includes_our_file() ? "include ~/.config/tavirune/" +
+                                                              std::string(kSwayIncludeName)
+                                                        : ""));
         fs::copy_file(std::string(TAVIRUNE_SOURCE_DIR) + "/tests/wayland/virtual_pointer.py",
                       scratch->path() + "/virtual_pointer.py");
         chmod((scratch->path() + "/virtual_pointer.py").c_str(), 0644);
 
+        // With its debug log: each command sway handles is there as sway split it.
         sway =
-            as_user({"sway"}, "sway",
+            as_user({"sway", "-d"}, "sway",
                     {{"WLR_BACKENDS", "headless"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}}, Pipes::kNone);
         ASSERT_TRUE(wait_until(
             [&] {
@@ -139,6 +155,52 @@ protected:
         if (m_umask)
             umask(*m_umask);
         XvfbTest::TearDown();
+    }
+
+    // Whether the user's configuration includes Tavirune's file.
+    virtual bool includes_our_file() const { return true; }
+
+    // The user's sway configuration with this line added.
+    std::string sway_config(const std::string& line) const {
+        return "output HEADLESS-1 resolution " + std::to_string(kWidth) + "x" +
+               std::to_string(kHeight) + "\nseat seat0 fallback true\nexec_always echo >> " + home +
+               "/loads\n" + line + "\n";
+    }
+
+    // How many times sway has run the configuration's exec_always line: once for each time
+    // it read the configuration.
+    size_t load_count() const { return sway_log_lines("] Executing echo >> ").size(); }
+
+    // Runs swaymsg as the user; whether it succeeded.
+    bool swaymsg(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> argv{"swaymsg"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return run_to_end(user_setup(argv, "swaymsg", {{"SWAYSOCK", swaysock}}), kPatience).ok();
+    }
+
+    // The number of loads once sway has done every reload it was asked for until now (it
+    // reloads later, when idle, in the order asked): a reload of the test's own is asked for
+    // and waited for, and left out of the count.
+    size_t loads_settled() {
+        EXPECT_TRUE(swaymsg({"reload"}));
+        ++m_own_reloads;
+        EXPECT_TRUE(wait_until(
+            [&] { return load_count() == 1 + sway_log_lines("Handling command 'reload'").size(); },
+            kPatience))
+            << sway->log();
+        return load_count() - m_own_reloads;
+    }
+
+    // The lines of sway's log that hold this text.
+    std::vector<std::string> sway_log_lines(const std::string& text) const {
+        std::vector<std::string> lines;
+        std::stringstream log(sway->log());
+        std::string line;
+        while (std::getline(log, line)) {
+            if (line.find(text) != std::string::npos)
+                lines.push_back(line);
+        }
+        return lines;
     }
 
     // What the user's own processes get: their home and runtime folder, and these variables.
@@ -206,6 +268,7 @@ protected:
 
 private:
     std::optional<mode_t> m_umask;
+    size_t m_own_reloads = 0;
 };
 
 // Whether the frame's opaque pixels are on screen with its hot spot at the pointer, give or
@@ -243,7 +306,7 @@ TEST_F(SwayThemeTest, SwaysOwnPointerShowsOurPictureWhileWeRunAndTheUsersThemeAf
     Program program(session(), dir + "/tavirune.log");
     ASSERT_TRUE(wait_until([&] { return read_text(include) != user_include; }, kPatience))
         << program.log();
-    EXPECT_EQ(read_text(include).rfind("seat * xcursor_theme Tavirune-", 0), 0u)
+    EXPECT_EQ(read_text(include).rfind("seat * xcursor_theme \"Tavirune-", 0), 0u)
         << read_text(include);
     std::optional<Surface> during;
     EXPECT_TRUE(wait_until(
@@ -269,6 +332,84 @@ TEST_F(SwayThemeTest, SwaysOwnPointerShowsOurPictureWhileWeRunAndTheUsersThemeAf
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(home + "/.icons", ec))
         ADD_FAILURE() << "a theme folder of ours stays: " << entry.path();
+}
+
+// The file is written and sway reloaded only when that changes what sway reads: a reload runs
+// the user's exec_always lines again. A name with a space and a semicolon reaches sway whole.
+TEST_F(SwayThemeTest, TheIncludedFileIsReloadedOnlyWhenItsTextChangesWhileItIsIncluded) {
+    ScopedVariables variables({{"HOME", home},
+                               {"SWAYSOCK", swaysock},
+                               {"XDG_CONFIG_HOME", std::nullopt},
+                               {"XCURSOR_SIZE", kUserSize}});
+    DesktopContext context{home + "/.config/tavirune"};
+    const DesktopRow* row = settle_desktop(desktop_named("sway"), context);
+    ASSERT_EQ(row, desktop_named("sway"));
+    ThemeSetting before = row->read(context);
+    ASSERT_EQ(before.theme, kUserTheme);
+    // The odd name is a theme the user has installed: sway loads it when given it whole.
+    ASSERT_TRUE(make_folder_for(home + "/.icons", kNobody, 0755));
+    fs::create_directory_symlink(std::string("/usr/share/icons/DMZ-Black"),
+                                 home + "/.icons/" + kOddTheme);
+
+    size_t loads = loads_settled();
+    ASSERT_TRUE(row->set(context, kOddTheme));
+    EXPECT_EQ(loads_settled(), loads + 1);
+    EXPECT_EQ(row->read(context).theme, kOddTheme) << read_text(include);
+    EXPECT_FALSE(
+        sway_log_lines(std::string("Loaded cursor theme '") + kOddTheme + "' at size 32").empty())
+        << read_text(include);
+    ASSERT_TRUE(row->set(context, kOddTheme));
+    EXPECT_EQ(loads_settled(), loads + 1) << "the same text again reloaded sway";
+    ASSERT_TRUE(row->put_back(context, before));
+    EXPECT_EQ(loads_settled(), loads + 2);
+    EXPECT_EQ(read_text(include), user_include);
+    ASSERT_TRUE(row->put_back(context, before));
+    EXPECT_EQ(loads_settled(), loads + 2) << "putting back what is there reloaded sway";
+
+    // The user takes the include line out (and reloads): the file is still written, but
+    // sway is not reloaded for a file it does not read.
+    write_user_file(home + "/.config/sway/config", sway_config(""));
+    loads = loads_settled();
+    ASSERT_TRUE(row->set(context, "Tavirune-1-1"));
+    EXPECT_NE(read_text(include).find("Tavirune-1-1"), std::string::npos);
+    EXPECT_EQ(loads_settled(), loads) << "sway was reloaded for a file it does not include";
+}
+
+// Without the include line theme mode sends sway a seat command; the user's theme, put back at
+// the end, has a name that sway would cut into two commands unquoted.
+class SwaySeatTest : public SwayThemeTest {
+protected:
+    bool includes_our_file() const override { return false; }
+};
+
+TEST_F(SwaySeatTest, AThemeNameWithASpaceAndASemicolonReachesSwayWholeInOneCommand) {
+    Variables variables = session();
+    for (auto& [name, value] : variables) {
+        if (name == "XCURSOR_THEME")
+            value = kOddTheme;
+    }
+    tavirune::test::WriteSettings(home + "/.config/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    Program program(variables, dir + "/tavirune.log");
+    ASSERT_TRUE(wait_until(
+        [&] { return !sway_log_lines("Handling command 'seat * xcursor_theme").empty(); },
+        kPatience))
+        << program.log();
+    program.signal(SIGTERM);
+    ASSERT_EQ(program.wait_exit(kPatience), std::optional<int>(0)) << program.log();
+    EXPECT_EQ(program.log().find("failed"), std::string::npos) << program.log();
+
+    std::vector<std::string> commands = sway_log_lines("Handling command '");
+    std::vector<std::string> seat_commands = sway_log_lines("Handling command 'seat * ");
+    ASSERT_EQ(seat_commands.size(), 2u) << sway->log();
+    EXPECT_NE(seat_commands[1].find(kOddTheme), std::string::npos) << seat_commands[1];
+    EXPECT_TRUE(sway_log_lines("Handling command 'workspace").empty()) << sway->log();
+    // The seat command's arguments, as sway joins them for its log: the whole name, then the
+    // size, and nothing else.
+    EXPECT_EQ(
+        sway_log_lines(std::string("Subcommand: xcursor_theme ") + kOddTheme + " " + kUserSize)
+            .size(),
+        1u)
+        << sway->log();
 }
 
 }  // namespace

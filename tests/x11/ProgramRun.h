@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,36 @@
 namespace tavirune::x11test {
 
 using Variables = std::vector<std::pair<std::string, std::string>>;
+
+// Variables of the test's own process set (or, without a value, unset) for as long as it lives,
+// as a session would have them: the functions of a desktop's row read them.
+class ScopedVariables {
+public:
+    explicit ScopedVariables(
+        const std::vector<std::pair<std::string, std::optional<std::string>>>& values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name.c_str());
+            m_saved.emplace_back(name,
+                                 old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+            set(name, value);
+        }
+    }
+    ~ScopedVariables() {
+        for (const auto& [name, value] : m_saved)
+            set(name, value);
+    }
+    ScopedVariables(const ScopedVariables&) = delete;
+    ScopedVariables& operator=(const ScopedVariables&) = delete;
+
+private:
+    static void set(const std::string& name, const std::optional<std::string>& value) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
 
 // The environment a child starts from: the test's own, or none at all (a user's session
 // given in full; the sanitizers' options of the test's own still pass).

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -505,6 +507,55 @@ TEST(ThemeImages, ALoaderAskingForAnySizeGetsTheImagesOfTheNearestLargerOnATie) 
     // read-back alone, so that libXcursor starts there with the user's search path.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(read_back(home), ::testing::ExitedWithCode(0), "");
+}
+
+// The entries under a folder, each with a link's target or a file's size.
+std::vector<std::string> entries_of(const std::string& dir) {
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        std::string what = entry.path().string();
+        if (entry.is_symlink())
+            what += " -> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            what += " " + std::to_string(entry.file_size());
+        entries.push_back(what);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// A theme folder of Tavirune's is removed whole, a missing one is already removed, and one that
+// holds anything its list does not name is left exactly as it is.
+TEST(ThemeFolder, OnlyAFolderWhollyListedIsRemoved) {
+    using platform::cursortheme::check_theme_folder;
+    using platform::cursortheme::remove_written_theme;
+    using platform::cursortheme::ThemeFolderState;
+    std::string home = tavirune::test::TestDirectory("theme-folder-removed");
+    std::string ours = home + "/Ours", added = home + "/Added", users = home + "/Users";
+    platform::cursortheme::ThemeWritten written;
+    std::string error;
+    for (const std::string& dir : {ours, added})
+        ASSERT_TRUE(
+            platform::cursortheme::write_theme(dir, "T", "default", kChoices, &written, &error))
+            << error;
+    std::ofstream(added + "/cursors/mine") << "added by hand";
+    std::filesystem::create_directories(users + "/cursors");
+    std::ofstream(users + "/cursors/left_ptr") << "the user's own";
+    std::ofstream(users + "/index.theme") << "[Icon Theme]\nName=Users\nComment=Mine\n";
+
+    EXPECT_EQ(check_theme_folder(ours).state, ThemeFolderState::kOurs);
+    EXPECT_EQ(check_theme_folder(home + "/missing").state, ThemeFolderState::kFree);
+    EXPECT_TRUE(remove_written_theme(ours, &error)) << error;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(ours)));
+    EXPECT_TRUE(remove_written_theme(ours, &error)) << error;
+    for (const std::string& dir : {added, users}) {
+        EXPECT_EQ(check_theme_folder(dir).state, ThemeFolderState::kForeign) << dir;
+        std::vector<std::string> before = entries_of(dir);
+        error.clear();
+        EXPECT_FALSE(remove_written_theme(dir, &error));
+        EXPECT_NE(error.find(dir), std::string::npos) << error;
+        EXPECT_EQ(entries_of(dir), before);
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/cursortheme/ThemeRecord.h"
 #include "platform/posix/Process.h"
 #include "platform/theme/ThemeCatalogue.h"
+#include "tests/x11/ProgramRun.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ using platform::cursortheme::DesktopRow;
 using platform::cursortheme::DesktopTheme;
 using platform::cursortheme::ThemeRecord;
 using platform::cursortheme::ThemeSetting;
+using tavirune::x11test::ScopedVariables;
 
 constexpr int kBomb = 12;
 constexpr int kTetris = 13;
@@ -633,33 +635,72 @@ TEST(ThemeFolderChoice, TheOneUserFolderEveryLoaderSearchesUnlessThePathLeavesIt
 
 // --- sway's include ------------------------------------------------------------------------
 
-TEST(SwayInclude, IsRecognisedAsSwayReadsIt) {
-    std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "/root";
-    std::string file = home + "/.config/tavirune/sway-cursor.conf";
-    std::vector<std::string> dirs = {home + "/.config/sway"};
-    const std::pair<const char*, bool> cases[] = {
+// The include line's path as sway reads it: expanded as a shell word without running
+// commands, a glob matched, a relative path taken from the configuration's folder. Tavirune's
+// file need not be there yet: sway reads it at the reload that follows its writing.
+TEST(SwayInclude, EveryUsualFormOfTheIncludeLineIsReadAsSwayReadsIt) {
+    fs::path scratch = fs::temp_directory_path() / ("tavirune-sway-" + std::to_string(getpid()));
+    fs::remove_all(scratch);
+    std::string home = scratch.string() + "/home";
+    std::string sway_dir = home + "/.config/sway";
+    std::string ours = home + "/.config/tavirune";
+    fs::create_directories(sway_dir + "/config.d");
+    fs::create_directories(ours);
+    std::string file = ours + "/" + platform::cursortheme::kSwayIncludeName;
+    // Another file of the folder, which a glob matches as well, and a link in config.d.
+    std::ofstream(ours + "/colours.conf") << "client.focused #000000 #000000 #ffffff\n";
+    fs::create_symlink(file, sway_dir + "/config.d/cursor.conf");
+    std::string mark = scratch.string() + "/ran";
+    ScopedVariables variables({{"HOME", home}, {"XDG_CONFIG_HOME", std::nullopt}});
+    const std::vector<std::string> dirs{home + "/.sway", sway_dir, "/etc/sway"};
+    struct Case {
+        std::string line;
+        bool includes;
+    };
+    const std::vector<Case> cases = {
         {"include ~/.config/tavirune/sway-cursor.conf", true},
-        {"include $HOME/.config/tavirune/sway-cursor.conf", true},
+        {"  include   $HOME/.config/tavirune/sway-cursor.conf  ", true},
         {"include ${HOME}/.config/tavirune/sway-cursor.conf", true},
         {"include \"~/.config/tavirune/sway-cursor.conf\"", true},
-        {"  include   ../tavirune/sway-cursor.conf  ", true},
-        {"include ~/.config/tavirune/../tavirune/sway-cursor.conf", true},
-        {"include ~/.config/tavirune/other.conf", false},
+        {"Include ~/.config/tavirune/../tavirune/sway-cursor.conf", true},
+        {"include ~/.config/tavirune/*.conf", true},
+        {"include \"$HOME\"/.config/tavirune/sway-cursor.conf", true},
+        {"include '" + home + "/.config'/tavirune/sway-cursor.conf", true},
+        {"include ${XDG_CONFIG_HOME:-$HOME/.config}/tavirune/sway-cursor.conf", true},
+        {"include config.d/*", true},
+        {"include ../tavirune/sway-cursor.conf", true},
+        {"include ~/.config/tavirune/colours.conf", false},
+        {"include ~/.config/tavirune/*.ini", false},
+        {"include config.d/*.ini", false},
         {"# include ~/.config/tavirune/sway-cursor.conf", false},
         {"exec include ~/.config/tavirune/sway-cursor.conf", false},
+        {"include $(touch " + mark + ")" + file, false},
+        {"include `touch " + mark + "`" + file, false},
     };
-    for (const auto& [line, included] : cases) {
-        std::string config = "output * bg #000000 solid_color\n" + std::string(line) + "\n";
-        EXPECT_EQ(platform::cursortheme::sway_includes(config, file, dirs), included) << line;
+    for (bool written : {false, true}) {
+        if (written)
+            std::ofstream(file) << "seat * xcursor_theme Adwaita 24\n";
+        for (const Case& c : cases) {
+            EXPECT_EQ(platform::cursortheme::sway_includes(
+                          "output * bg #000000 solid_color\n" + c.line + "\n", file, dirs),
+                      c.includes)
+                << c.line << (written ? " (the file written)" : " (no file yet)");
+        }
     }
+    EXPECT_FALSE(fs::exists(mark)) << "a command in an include line was run";
     EXPECT_TRUE(platform::cursortheme::sway_includes("include " + file, file,
                                                      platform::cursortheme::sway_config_dirs()));
+    fs::remove_all(scratch);
     // swaymsg -t get_config's reply, escapes and all.
     EXPECT_EQ(platform::cursortheme::sway_config_text(
                   R"({ "config": "seat * xcursor_theme \"A\" 24\ninclude ~\/x.conf\n" })"),
               "seat * xcursor_theme \"A\" 24\ninclude ~/x.conf\n");
+    // The theme of an include file, its name unquoted as sway reads it.
     EXPECT_EQ(platform::cursortheme::sway_include_theme("seat * xcursor_theme DMZ-White 24\n"),
               "DMZ-White");
+    EXPECT_EQ(platform::cursortheme::sway_include_theme(
+                  "seat * xcursor_theme \"Night Sky; \\\"x\\\\\" 24\n"),
+              "Night Sky; \"x\\");
 }
 
 // --- A tool that does not finish ------------------------------------------------------------
