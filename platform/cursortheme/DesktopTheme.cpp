@@ -34,29 +34,15 @@ std::string record_path(const std::string& settings_dir) {
 constexpr const char* kUnknownDesktopTheme = "Tavirune";
 
 // Removes a theme folder of ours, one the record lists: only one whose name is one theme mode
-// gives and whose index.theme says it is Tavirune's.
+// gives, and then only what its list says was written there.
 void remove_folder(const std::string& folder) {
     fs::path path(folder);
-    std::error_code ec;
     std::string name = path.filename().string();
-    if (!path.is_absolute() || !(is_our_theme(name) || name == kUnknownDesktopTheme) ||
-        !fs::exists(fs::symlink_status(path, ec)))
+    if (!path.is_absolute() || !(is_our_theme(name) || name == kUnknownDesktopTheme))
         return;
-    // A theme whose writing failed before its index.theme was made is ours all the same.
-    posix::FileText index = posix::read_regular_file((path / "index.theme").string());
-    bool ours =
-        index.status == posix::FileText::kMissing ||
-        (index.status == posix::FileText::kRead &&
-         index.text.find("\nComment=" + std::string(kThemeComment) + "\n") != std::string::npos);
-    if (fs::is_symlink(fs::symlink_status(path, ec)) || !ours) {
-        std::fprintf(stderr, "tavirune: %s is not a theme of Tavirune's; left as it is\n",
-                     folder.c_str());
-        return;
-    }
-    fs::remove_all(path, ec);
-    if (ec)
-        std::fprintf(stderr, "tavirune: cannot remove %s: %s\n", folder.c_str(),
-                     ec.message().c_str());
+    std::string error;
+    if (!remove_written_theme(folder, &error))
+        std::fprintf(stderr, "tavirune: %s\n", error.c_str());
 }
 
 // Removes a folder and takes it off the record (which the caller saves).

@@ -199,6 +199,27 @@ bool remove_listed(const fs::path& root, const std::vector<std::string>& listed,
     return true;
 }
 
+// Whether a path is the temporary file that an atomic save of a listed file, or of the list,
+// makes beside it (".NAME.XXXXXX").
+bool is_temporary_of(const std::string& path, const std::set<std::string>& names) {
+    fs::path relative(path);
+    std::string file = relative.filename().string();
+    if (file.size() < 9 || file[0] != '.' || file[file.size() - 7] != '.')
+        return false;
+    std::string stem = file.substr(1, file.size() - 8);
+    std::string folder = relative.parent_path().string();
+    std::string prefix = folder.empty() ? "" : folder + "/";
+    if (prefix.empty() && stem == kThemeListName)
+        return true;
+    // The save keeps at most the first 200 characters of the name.
+    for (const std::string& name : names) {
+        if (name.rfind(prefix, 0) == 0 && name.find('/', prefix.size()) == std::string::npos &&
+            name.substr(prefix.size()).substr(0, 200) == stem)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 ThemeFolderCheck check_theme_folder(const std::string& dir) {
@@ -244,6 +265,11 @@ ThemeFolderCheck check_theme_folder(const std::string& dir) {
         bool plain = fs::is_regular_file(entry) || fs::is_symlink(entry);
         if (path == kThemeListName)
             continue;
+        // What a save of a listed file (or of the list) that was cut short left: ours too.
+        if (plain && is_temporary_of(path, names)) {
+            listed->push_back(path);
+            continue;
+        }
         if ((!folder && !plain) || names.count(folder ? path + "/" : path) == 0) {
             check.reason = "holds " + path + ", which Tavirune did not write there";
             return check;
