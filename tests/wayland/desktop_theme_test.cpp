@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "engine/catalogue.h"
 #include "platform/gdi/Png.h"
@@ -47,6 +48,7 @@ using tavirune::x11test::Program;
 using tavirune::x11test::shows;
 using tavirune::x11test::theme_picture;
 using tavirune::x11test::wait_until;
+using tavirune::x11test::XvfbServer;
 using tavirune::x11test::XvfbTest;
 
 constexpr int kBomb = 12;     // 21 frames, 6 ticks; the hot spot moves at frame 16
@@ -575,6 +577,177 @@ TEST_F(GnomeThemeTest, RestoreAfterAKillPutsTheUnsetSettingBackWithoutADisplay) 
     EXPECT_EQ(dconf_read(), "");
     EXPECT_TRUE(our_folders().empty());
     EXPECT_FALSE(fs::exists(record()));
+}
+
+TEST_F(GnomeThemeTest, TheUsersChoiceMeanwhileWinsOverTheNextChangeOfChoice) {
+    gsettings_set("DMZ-Black");
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    auto program = start();
+    std::string first = wait_for_our_theme();
+    ASSERT_FALSE(first.empty()) << program->log();
+    // The user picks a theme in the desktop's settings, then a new picture in Tavirune's.
+    gsettings_set("DMZ-White");
+    unsigned long window = open_settings_window(*desk);
+    ASSERT_NE(window, 0u) << "the settings window did not show";
+    ASSERT_TRUE(click_replacement_row(*desk, window, kBomb, kBomb - 1));
+    std::string second = wait_for_our_theme(first);
+    ASSERT_FALSE(second.empty()) << program->log();
+    // The new theme is drawn over the user's new choice.
+    EXPECT_NE(read_text(icons + "/" + second + "/index.theme").find("Inherits=DMZ-White\n"),
+              std::string::npos);
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(dconf_read(), "'DMZ-White'\n");
+    EXPECT_TRUE(our_folders().empty());
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+// Whether a process runs (a zombie has ended).
+bool process_runs(pid_t pid) {
+    std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+    size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
+
+// gsettings hangs when it is asked to choose a theme of ours while a file says so, holding a
+// child of its own: the desktop's tool that does not answer.
+std::string hanging_gsettings(const std::string& dir) {
+    std::string bin = dir + "/bin";
+    fs::create_directories(bin);
+    std::ofstream(bin + "/gsettings") << "#!/bin/sh\n"
+                                         "if [ \"$1\" = set ] && [ -e '"
+                                      << dir
+                                      << "/hold' ]; then\n"
+                                         "  case \"$4\" in Tavirune-*)\n"
+                                         "    sleep 300 & echo $! > '"
+                                      << dir
+                                      << "/hung'; wait; exit 1;;\n"
+                                         "  esac\n"
+                                         "fi\n"
+                                         "exec /usr/bin/gsettings \"$@\"\n";
+    fs::permissions(bin + "/gsettings", fs::perms::owner_all);
+    return bin;
+}
+
+// While the desktop's tool hangs over a change of choice, the cursor keeps animating on the X
+// server; a SIGKILL of Tavirune then ends the tool and what it started, and --restore puts the
+// setting back.
+TEST_F(GnomeThemeTest, AHungToolStopsNeitherTheAnimationNorOutlivesTheProgram) {
+    gsettings_set("DMZ-Black");
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    std::string bin = hanging_gsettings(dir);
+    std::string path = std::getenv("PATH");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    auto program = start();
+    setenv("PATH", path.c_str(), 1);
+    std::string first = wait_for_our_theme();
+    ASSERT_FALSE(first.empty()) << program->log();
+    std::ofstream(dir + "/hold") << "hold";
+    ASSERT_GE(frames_of(kBomb - 1).size(), 4u) << "the row clicked below does not animate";
+    unsigned long window = open_settings_window(*desk);
+    ASSERT_NE(window, 0u) << "the settings window did not show";
+    ASSERT_TRUE(click_replacement_row(*desk, window, kBomb, kBomb - 1));
+    pid_t hung = 0;
+    ASSERT_TRUE(wait_until([&] { return (hung = std::atoi(read_text(dir + "/hung").c_str())) > 0; },
+                           kPatience))
+        << program->log();
+    // The pointer is over the settings window: the new row animates there, counted on the
+    // server, while the tool still hangs.
+    std::set<int> seen;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            int frame = frame_on_screen(desk->screen_cursor(), frames_of(kBomb - 1));
+            if (frame >= 0)
+                seen.insert(frame);
+            return seen.size() >= 4;
+        },
+        kPatience))
+        << seen.size() << " frames";
+    EXPECT_TRUE(process_runs(hung)) << "the tool was ended before the frames were counted";
+    EXPECT_EQ(dconf_read(), "'" + first + "'\n");
+
+    program->signal(SIGKILL);
+    EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(128 + SIGKILL));
+    EXPECT_TRUE(wait_until([&] { return !process_runs(hung); }, kPatience))
+        << "the tool's child outlived Tavirune";
+    Program restore(config, dir + "/restore.log", false, {"--restore"});
+    ASSERT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
+    EXPECT_EQ(dconf_read(), "'DMZ-Black'\n");
+    EXPECT_TRUE(our_folders().empty());
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+// `tavirune --restore <&- >&-`, as a launcher may start it: the tools it runs still get their
+// own standard streams, so the setting is read and put back, not taken for unset.
+TEST_F(GnomeThemeTest, RestoreWithItsStandardStreamsClosedPutsTheSettingBack) {
+    gsettings_set("DMZ-White");
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    auto killed = start("killed");
+    std::string ours = wait_for_our_theme();
+    ASSERT_FALSE(ours.empty()) << killed->log();
+    killed->signal(SIGKILL);
+    killed->wait_exit(kPatience);
+    Program restore(config, dir + "/restore.log", false,
+                    {"-c", "exec \"$0\" --restore <&- >&-", TAVIRUNE_BINARY}, "/bin/sh");
+    ASSERT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
+    EXPECT_EQ(dconf_read(), "'DMZ-White'\n");
+    EXPECT_TRUE(our_folders().empty());
+    EXPECT_FALSE(fs::exists(record()));
+}
+
+// Two copies of one user on two displays: the one that has theme mode keeps it, whichever
+// ends first. The second runs in a process namespace of its own, as a copy on another machine
+// that shares the home folder would: it cannot see the first one's process.
+TEST_F(GnomeThemeTest, TwoCopiesOnTwoDisplaysLeaveThemeModeToTheFirstInBothEndOrders) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a process namespace needs root here";
+    XvfbServer other_server;
+    ASSERT_TRUE(other_server.ok());
+    tavirune::x11test::TestDesk other_desk(other_server.display());
+    ASSERT_TRUE(other_desk.ok());
+    tavirune::test::WriteSettings(config + "/tavirune", {kBomb, 0, 0, 0, 0, 0, 0});
+    for (bool first_ends_first : {true, false}) {
+        SCOPED_TRACE(first_ends_first ? "the first ends first" : "the second ends first");
+        gsettings_set("DMZ-Black");
+        auto first = start("first");
+        std::string ours = wait_for_our_theme();
+        ASSERT_FALSE(ours.empty()) << first->log();
+        std::string display = std::getenv("DISPLAY");
+        setenv("DISPLAY", other_server.display().c_str(), 1);
+        auto second = std::make_unique<Program>(
+            config, dir + "/second.log", true,
+            std::vector<std::string>{"--pid", "--fork", "--kill-child=SIGTERM", TAVIRUNE_BINARY},
+            "/usr/bin/unshare");
+        setenv("DISPLAY", display.c_str(), 1);
+        ASSERT_TRUE(wait_until(
+            [&] { return second->log().find("another copy of Tavirune") != std::string::npos; },
+            kPatience))
+            << second->log();
+        EXPECT_EQ(dconf_read(), "'" + ours + "'\n");
+        EXPECT_TRUE(fs::exists(icons + "/" + ours));
+        auto end_second = [&] {
+            // unshare waits for the copy it started, which is its one child.
+            std::string id = std::to_string(second->pid());
+            pid_t copy = std::atoi(read_text("/proc/" + id + "/task/" + id + "/children").c_str());
+            ASSERT_GT(copy, 0);
+            kill(copy, SIGTERM);
+            EXPECT_EQ(second->wait_exit(kPatience), std::optional<int>(0)) << second->log();
+        };
+        if (!first_ends_first) {
+            end_second();
+            EXPECT_EQ(dconf_read(), "'" + ours + "'\n");
+            EXPECT_TRUE(fs::exists(icons + "/" + ours));
+            EXPECT_TRUE(fs::exists(record()));
+        }
+        first->signal(SIGTERM);
+        ASSERT_EQ(first->wait_exit(kPatience), std::optional<int>(0)) << first->log();
+        EXPECT_EQ(dconf_read(), "'DMZ-Black'\n");
+        if (first_ends_first)
+            end_second();
+        EXPECT_EQ(dconf_read(), "'DMZ-Black'\n");
+        EXPECT_TRUE(our_folders().empty());
+        EXPECT_FALSE(fs::exists(record()));
+    }
 }
 
 TEST_F(GnomeThemeTest, ARecordThatCannotBeReadWholeIsLeftAloneAndSoIsTheSetting) {
