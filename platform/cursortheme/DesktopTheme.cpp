@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "platform/cursortheme/ThemeFolder.h"
 #include "platform/cursortheme/ThemeWriter.h"
@@ -43,6 +44,123 @@ void remove_folder(const std::string& folder) {
     std::string error;
     if (!remove_written_theme(folder, &error))
         std::fprintf(stderr, "tavirune: %s\n", error.c_str());
+}
+
+// --- Names that outlive the run ---------------------------------------------------------------
+// Where programs keep the name of a theme that was chosen while they started (Plasma hands it
+// to them as XCURSOR_THEME), the name goes on leading to the user's pictures after the run: the
+// folder stays as a stub, the user's theme under our name (index.theme inherits it, and each of
+// its cursors is linked in for loaders that do not follow Inherits=). Such programs live at most
+// as long as the session; a stub of an earlier boot of this machine is removed at the next start
+// or `tavirune --restore`.
+
+constexpr const char* kStubsName = "cursor-theme.stubs";
+constexpr const char* kStubsFirstLine = "tavirune cursor theme stubs 1";
+
+struct Stub {
+    std::string machine;
+    std::string boot;
+    std::string folder;
+};
+
+std::string hex(const std::string& bytes);
+std::string unhex(const std::string& text);
+
+std::string stubs_path(const std::string& settings_dir) {
+    return settings_dir + "/" + kStubsName;
+}
+
+// The stubs left so far; nothing when the list cannot be read whole.
+std::optional<std::vector<Stub>> read_stubs(const std::string& settings_dir) {
+    posix::FileText file = posix::read_regular_file(stubs_path(settings_dir));
+    if (file.status == posix::FileText::kMissing)
+        return std::vector<Stub>{};
+    if (file.status != posix::FileText::kRead)
+        return std::nullopt;
+    std::stringstream lines(file.text);
+    std::string line;
+    if (!std::getline(lines, line) || line != kStubsFirstLine)
+        return std::nullopt;
+    std::vector<Stub> stubs;
+    while (std::getline(lines, line)) {
+        if (line == "end")
+            return stubs;
+        std::stringstream words(line);
+        std::string word, machine, boot, folder;
+        if (!(words >> word >> machine >> boot >> folder) || word != "stub")
+            return std::nullopt;
+        stubs.push_back({unhex(machine), unhex(boot), unhex(folder)});
+    }
+    return std::nullopt;
+}
+
+bool save_stubs(const std::string& settings_dir, const std::vector<Stub>& stubs) {
+    if (stubs.empty()) {
+        std::remove(stubs_path(settings_dir).c_str());
+        return true;
+    }
+    std::string text = std::string(kStubsFirstLine) + "\n";
+    for (const Stub& stub : stubs)
+        text += "stub " + hex(stub.machine) + " " + hex(stub.boot) + " " + hex(stub.folder) + "\n";
+    return posix::write_file_atomically(stubs_path(settings_dir), text + "end\n");
+}
+
+void remove_folder(const std::string& folder);
+
+// Turns a folder of ours into a stub of the user's theme, listed before it is written; a folder
+// that cannot become one goes.
+void leave_stub(const std::string& settings_dir, const std::string& folder,
+                const std::string& inherits) {
+    std::string name = fs::path(folder).filename().string();
+    std::optional<std::vector<Stub>> stubs = read_stubs(settings_dir);
+    std::error_code ec;
+    if (!is_our_theme(name) || !stubs || !fs::exists(fs::symlink_status(folder, ec))) {
+        remove_folder(folder);
+        return;
+    }
+    stubs->push_back({this_machine(), this_boot(), folder});
+    ThemeWritten written;
+    std::string error;
+    if (!save_stubs(settings_dir, *stubs) ||
+        !write_theme(folder, name, inherits, ThemeChoices{}, &written, &error)) {
+        if (!error.empty())
+            std::fprintf(stderr, "tavirune: cannot leave %s as the user's theme: %s\n",
+                         folder.c_str(), error.c_str());
+        remove_folder(folder);
+    }
+}
+
+// Removes the stubs that no program can need any more: those of an earlier boot of this
+// machine. Another machine's are left to it.
+void clear_stubs(const std::string& settings_dir) {
+    std::optional<std::vector<Stub>> stubs = read_stubs(settings_dir);
+    if (!stubs || stubs->empty())
+        return;
+    std::string machine = this_machine(), boot = this_boot();
+    std::vector<Stub> kept;
+    for (const Stub& stub : *stubs) {
+        std::error_code ec;
+        if (stub.machine != machine || stub.boot == boot) {
+            kept.push_back(stub);
+        } else if (fs::exists(fs::symlink_status(stub.folder, ec))) {
+            std::string error;
+            if (!is_our_theme(fs::path(stub.folder).filename().string()) ||
+                !remove_written_theme(stub.folder, &error)) {
+                if (!error.empty())
+                    std::fprintf(stderr, "tavirune: %s\n", error.c_str());
+            }
+        }
+    }
+    save_stubs(settings_dir, kept);
+}
+
+// A folder of ours the run is done with: a stub where programs may keep its name, else gone.
+void retire(const std::string& settings_dir, const DesktopRow* desktop, const std::string& folder,
+            const std::string& inherits) {
+    if (desktop != nullptr && desktop->names_outlive_choice)
+        leave_stub(settings_dir, folder, inherits);
+    else
+        remove_folder(folder);
 }
 
 // Removes a folder and takes it off the record (which the caller saves).
@@ -157,13 +275,16 @@ bool own_theme_mode(const std::string& settings_dir, std::unique_ptr<ThemeLock>*
 }
 
 // Puts the setting back to `before` while it still names a theme of ours (or cannot be read,
-// so might); a theme the user chose meanwhile stays. False when a put-back failed; *named is
-// then what the setting names as far as known ("" when it cannot be read).
+// so might); a theme the user chose meanwhile stays, and *shown is what the setting is then.
+// False when a put-back failed; *named is then what the setting names as far as known ("" when
+// it cannot be read).
 bool put_back(const DesktopRow& desktop, const DesktopContext& context, const ThemeSetting& before,
-              std::string* named) {
+              std::string* named, ThemeSetting* shown) {
     ThemeSetting now = desktop.reads_back ? desktop.read(context) : ThemeSetting::unreadable();
     *named = now.readable() && now.state == ThemeSetting::kSet ? now.theme : "";
+    *shown = before;
     if (now.readable() && !names_ours(now)) {
+        *shown = now;
         if (!same_setting(now, before))
             std::fprintf(stderr,
                          "tavirune: the cursor theme was changed to %s while Tavirune ran; it "
@@ -233,15 +354,20 @@ Recovery recover_owned(const std::string& settings_dir, const DesktopRow* also) 
         }
         std::fprintf(stderr, "tavirune: putting back the cursor theme of a run that did not end\n");
         std::string named;
-        if (!put_back(*desktop, context_for(settings_dir, true), record->before, &named)) {
+        ThemeSetting shown;
+        if (!put_back(*desktop, context_for(settings_dir, true), record->before, &named, &shown)) {
             say_kept(settings_dir, record->before);
             keep_named(*record, named);
             posix::write_file_atomically(path, format_record(*record));
             return Recovery::kFailed;
         }
+        std::string inherits = inherited_theme(desktop, settings_dir, shown);
+        for (const std::string& folder : record->folders)
+            retire(settings_dir, desktop, folder, inherits);
+    } else {
+        for (const std::string& folder : record->folders)
+            remove_folder(folder);
     }
-    for (const std::string& folder : record->folders)
-        remove_folder(folder);
     std::remove(path.c_str());
     return Recovery::kDone;
 }
@@ -299,6 +425,7 @@ std::map<std::string, std::string> parse_said(const std::string& text) {
 std::string begin_job(const DesktopRow* desktop, const std::string& settings_dir,
                       const std::string& icons_dir, ThemeRecord record) {
     Said said;
+    clear_stubs(settings_dir);
     if (recover_owned(settings_dir, desktop) == Recovery::kFailed) {
         std::fprintf(stderr, "tavirune: the desktop's cursor theme is left as it is this time\n");
         return said("outcome", "off").text;
@@ -635,7 +762,9 @@ void DesktopTheme::flush(uint64_t now_ms) {
             ++it;
             continue;
         }
-        forget_folder(it->folder);
+        retire(m_settings_dir, m_desktop, it->folder, m_inherits);
+        auto& folders = m_record.folders;
+        folders.erase(std::remove(folders.begin(), folders.end(), it->folder), folders.end());
         it = m_removals.erase(it);
         removed = true;
     }
@@ -706,8 +835,10 @@ bool DesktopTheme::end() {
         return true;
     bool back = true;
     std::string named;
+    ThemeSetting shown = m_record.before;
     if (m_selected && m_desktop != nullptr)
-        back = put_back(*m_desktop, context_for(m_settings_dir, true), m_record.before, &named);
+        back = put_back(*m_desktop, context_for(m_settings_dir, true), m_record.before, &named,
+                        &shown);
     if (!back) {
         // The setting may still name a theme of ours: that one stays, with the record.
         say_kept(m_settings_dir, m_record.before);
@@ -716,8 +847,11 @@ bool DesktopTheme::end() {
         m_end_result = false;
         return false;
     }
+    std::string inherits = m_desktop != nullptr && m_desktop->names_outlive_choice
+                               ? inherited_theme(m_desktop, m_settings_dir, shown)
+                               : "";
     for (const std::string& folder : m_record.folders)
-        remove_folder(folder);
+        retire(m_settings_dir, m_desktop, folder, inherits);
     m_record.folders.clear();
     std::remove(record_path(m_settings_dir).c_str());
     return true;
@@ -726,12 +860,14 @@ bool DesktopTheme::end() {
 // --- After a run that did not end ------------------------------------------------------------
 
 Recovery recover_theme(const std::string& settings_dir, const DesktopRow* also) {
-    posix::FileText file = posix::read_regular_file(record_path(settings_dir));
-    if (file.status == posix::FileText::kMissing)
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(record_path(settings_dir), ec)) &&
+        !fs::exists(fs::symlink_status(stubs_path(settings_dir), ec)))
         return Recovery::kNothing;
     std::unique_ptr<ThemeLock> lock;
     if (!own_theme_mode(settings_dir, &lock))
         return Recovery::kOtherCopy;
+    clear_stubs(settings_dir);
     return recover_owned(settings_dir, also);
 }
 

@@ -426,7 +426,7 @@ const DesktopRow kDesktops[] = {
      [](const DesktopContext& c, const ThemeSetting& b) {
          return put_back_gsettings(c, kGnomeKey, b);
      },
-     [](const DesktopContext& c) { return default_gsettings(c, kGnomeKey); }, true},
+     [](const DesktopContext& c) { return default_gsettings(c, kGnomeKey); }, true, false},
     {"cinnamon", kCinnamonNames, nullptr, "gsettings",
      [](const DesktopContext& c) { return read_gsettings(c, kCinnamonKey); },
      [](const DesktopContext& c, const std::string& t) {
@@ -435,25 +435,25 @@ const DesktopRow kDesktops[] = {
      [](const DesktopContext& c, const ThemeSetting& b) {
          return put_back_gsettings(c, kCinnamonKey, b);
      },
-     [](const DesktopContext& c) { return default_gsettings(c, kCinnamonKey); }, true},
+     [](const DesktopContext& c) { return default_gsettings(c, kCinnamonKey); }, true, false},
     {"mate", kMateNames, nullptr, "gsettings",
      [](const DesktopContext& c) { return read_gsettings(c, kMateKey); },
      [](const DesktopContext& c, const std::string& t) { return set_gsettings(c, kMateKey, t); },
      [](const DesktopContext& c, const ThemeSetting& b) {
          return put_back_gsettings(c, kMateKey, b);
      },
-     [](const DesktopContext& c) { return default_gsettings(c, kMateKey); }, true},
+     [](const DesktopContext& c) { return default_gsettings(c, kMateKey); }, true, false},
     {"kde", kKdeNames, nullptr, "plasma-apply-cursortheme", read_kde, set_kde, put_back_kde,
-     default_kde, true},
+     default_kde, true, true},
     {"xfce", kXfceNames, nullptr, "xfconf-query", read_xfce, set_xfce, put_back_xfce,
-     environment_default, true},
+     environment_default, true, false},
     {"sway", kSwayNames, "SWAYSOCK", "swaymsg", read_sway, set_sway, put_back_sway,
-     environment_default, true},
+     environment_default, true, false},
     // sway without Tavirune's include file; chosen by theme mode, never recognised by itself.
     {"sway-seat", kNoNames, nullptr, "swaymsg", read_sway_seat, set_sway_seat, put_back_sway_seat,
-     environment_default, false},
+     environment_default, false, false},
     {"hyprland", kHyprlandNames, "HYPRLAND_INSTANCE_SIGNATURE", "hyprctl", read_hyprland,
-     set_hyprland, put_back_hyprland, environment_default, false},
+     set_hyprland, put_back_hyprland, environment_default, false, false},
 };
 
 std::string lower(std::string text) {

@@ -54,6 +54,10 @@ struct DesktopRow {
     // Whether the setting can be read back after a set: a desktop whose theme is handed to it
     // by a run-time command alone cannot say what it shows.
     bool reads_back;
+    // Whether programs started while a theme is chosen keep its name after the setting moves
+    // on (Plasma hands it to every program it starts, as XCURSOR_THEME): the name must go on
+    // leading to the user's pictures after Tavirune's theme is gone.
+    bool names_outlive_choice;
 };
 
 // The desktop of this session, by $XDG_CURRENT_DESKTOP and the session variables, when its

@@ -121,6 +121,7 @@ const DesktopRow kTestDesktop = {
     },
     [](const DesktopContext&) { return std::string("TestDefault"); },
     true,
+    false,
 };
 
 std::string describe_case(const ThemeSetting& setting) {
@@ -447,6 +448,58 @@ TEST_F(ThemeModeTest, AKillAtAnyStepIsPutBackByTheNextRecovery) {
             EXPECT_FALSE(record_exists());
         }
     }
+}
+
+// Plasma hands the chosen theme's name to every program it starts: where a desktop does so,
+// each theme of ours that was chosen stays, after it is done with, as the user's theme under
+// that name, until a later boot.
+TEST_F(ThemeModeTest, WhereProgramsKeepTheNameItLeadsToTheUsersThemeUntilALaterBoot) {
+    DesktopRow handing = kTestDesktop;
+    handing.names_outlive_choice = true;
+    store_setting(ThemeSetting::set_to("DMZ-White"));
+    auto theme = std::make_unique<DesktopTheme>(&handing, settings.string(), icons.string());
+    ASSERT_TRUE(theme->begin());
+    ASSERT_TRUE(theme->settle(0, kJobPatienceMs));
+    pick(*theme, kBomb, 1000);
+    std::string first = stored().theme;
+    pick(*theme, kTetris, 2000);
+    std::string second = stored().theme;
+    theme->flush(2000 + DesktopTheme::kGraceMs);
+    EXPECT_TRUE(theme->end());
+    theme.reset();
+    EXPECT_EQ(stored().value, "DMZ-White");
+    EXPECT_FALSE(record_exists());
+    ASSERT_EQ(folders(), (std::vector<std::string>{first, second}));
+    for (const std::string& name : {first, second}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(read_text(icons / name / "index.theme").find("Inherits=DMZ-White\n"),
+                  std::string::npos);
+        // Nothing of ours is left in it: every cursor is the user's theme's own file.
+        fs::path arrow = icons / name / "cursors" / "left_ptr";
+        ASSERT_TRUE(fs::is_symlink(arrow));
+        EXPECT_NE(fs::read_symlink(arrow).string().find("/DMZ-White/cursors/"), std::string::npos)
+            << fs::read_symlink(arrow);
+    }
+    // A start in the same boot leaves them; one after a reboot removes them.
+    EXPECT_EQ(platform::cursortheme::recover_theme(settings.string(), &handing),
+              platform::cursortheme::Recovery::kNothing);
+    EXPECT_EQ(folders().size(), 2u);
+    fs::path stubs = settings / "cursor-theme.stubs";
+    std::string text = read_text(stubs);
+    std::string boot, earlier;
+    for (unsigned char c : platform::cursortheme::this_boot()) {
+        static const char digits[] = "0123456789abcdef";
+        boot += {digits[c >> 4], digits[c & 15]};
+    }
+    ASSERT_FALSE(boot.empty());
+    for (size_t at = text.find(" " + boot + " "); at != std::string::npos;
+         at = text.find(" " + boot + " "))
+        text.replace(at, boot.size() + 2, " 6561726c696572 ");  // "earlier"
+    std::ofstream(stubs, std::ios::trunc) << text;
+    EXPECT_EQ(platform::cursortheme::recover_theme(settings.string(), &handing),
+              platform::cursortheme::Recovery::kNothing);
+    EXPECT_TRUE(folders().empty());
+    EXPECT_FALSE(fs::exists(stubs));
 }
 
 // The lock in the settings folder is held by another process (another copy, here or on a
