@@ -943,11 +943,20 @@ protected:
         EXPECT_TRUE(wait_until([&] { return read_text(children).empty(); }, kPatience));
     }
 
+    // The theme folders that still hold a picture of ours. Plasma hands the chosen theme's
+    // name to the programs it starts, so each of ours stays after the run as the user's theme
+    // under that name: every cursor in it a link to the user's own.
     std::vector<std::string> our_folders() {
         std::vector<std::string> names;
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(icons, ec))
-            names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(icons, ec)) {
+            for (const auto& cursor : fs::directory_iterator(entry.path() / "cursors", ec)) {
+                if (!fs::is_symlink(cursor.symlink_status())) {
+                    names.push_back(entry.path().filename().string());
+                    break;
+                }
+            }
+        }
         return names;
     }
 
