@@ -28,6 +28,7 @@
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
@@ -626,6 +627,57 @@ TEST_F(TaviruneBinaryTest, RestorePutsBackWhatAKilledRunLeftAndTouchesNothingEls
     EXPECT_EQ(desk->screen_cursor().name, "left_ptr");
     EXPECT_EQ(desk->find_window("TaviRune", "Tavirune"), 0u) << "it made a window";
     EXPECT_FALSE(std::filesystem::exists(settings_path())) << "it wrote the settings";
+}
+
+// A record that a killed run left names a pointer device that has gone since (a second pointer
+// that was unplugged): the next start and `--restore` say so on stderr, go on, and put the
+// rest back: here the desktop's device cursor, which the killed run left showing the
+// hourglass.
+TEST_F(TaviruneBinaryTest, ARecordedPointerDeviceThatIsGoneIsReportedAndTheRestPutBack) {
+    Display* user = desk->display();
+    Window root = DefaultRootWindow(user);
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    int device = 0;
+    ASSERT_TRUE(XIGetClientPointer(user, None, &device));
+    Cursor left_behind = XcursorLibraryLoadCursor(user, "watch");
+    auto leave_a_record = [&] {
+        constexpr long kGoneDevice = 77;
+        XIDefineCursor(user, device, root, left_behind);
+        Atom record = XInternAtom(user, "_TAVIRUNE_DEVICE_CURSORS", False);
+        long left_ptr = static_cast<long>(XInternAtom(user, "left_ptr", False));
+        std::vector<long> values = {static_cast<long>(root), kGoneDevice, 0, left_ptr, 0,
+                                    static_cast<long>(root), device,      0, left_ptr, 0};
+        XChangeProperty(user, root, record, record, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(values.data()),
+                        static_cast<int>(values.size()));
+        XSync(user, False);
+        desk->move_pointer(700, 500);
+        return desk->screen_cursor().pixels == theme_picture(platform::user::kWait).pixels;
+    };
+    auto reported = [](const std::string& log) {
+        return log.find("pointer device 77") != std::string::npos &&
+               log.find("gone") != std::string::npos;
+    };
+
+    ASSERT_TRUE(leave_a_record());
+    Program restore(config, dir + "/restore.log", true, {"--restore"});
+    EXPECT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
+    EXPECT_TRUE(reported(restore.log())) << restore.log();
+    EXPECT_TRUE(theme_arrow_on_screen()) << "the desktop shows " << desk->screen_cursor().name;
+    EXPECT_TRUE(desk->property_values(root, "_TAVIRUNE_DEVICE_CURSORS").empty());
+
+    ASSERT_TRUE(leave_a_record());
+    write_settings({kKnot, 0, 0, 0, 0, 0, 0});
+    auto next = start("next");
+    EXPECT_TRUE(wait_until([&] { return theme_arrow_on_screen(); }, kPatience)) << next->log();
+    // Running on: the animation shows over the window, well after the put-back.
+    desk->move_pointer(200, 150);
+    EXPECT_TRUE(wait_for_frame(frames_of(kKnot))) << next->log();
+    EXPECT_FALSE(next->wait_exit(0ms).has_value()) << next->log();
+    EXPECT_TRUE(reported(next->log())) << next->log();
+    next->signal(SIGTERM);
+    EXPECT_EQ(next->wait_exit(kPatience), std::optional<int>(0)) << next->log();
+    XFreeCursor(user, left_behind);
 }
 
 // The desktop's settings change the cursor theme while the program runs (the X resources on the
