@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
+#include <X11/extensions/XI.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrender.h>
@@ -23,6 +25,36 @@ Display* g_display = nullptr;
 bool g_lost = false;
 std::string g_fatal_error;
 
+// The requests whose errors belong to an ErrorTrap: from `first` on, to `last` once the trap
+// has ended, and the code of the first error that came for them.
+struct TrapRange {
+    uint64_t id = 0;
+    unsigned long first = 0;
+    unsigned long last = 0;
+    bool open = true;
+    int code = 0;
+};
+std::vector<TrapRange> g_traps;
+constexpr size_t kMaxTraps = 256;
+uint64_t g_next_trap = 1;
+
+TrapRange* trap_of(uint64_t id) {
+    for (TrapRange& trap : g_traps) {
+        if (trap.id == id)
+            return &trap;
+    }
+    return nullptr;
+}
+
+// An ended trap is kept until the server's answers to its requests have been read: errors come
+// in the order of the requests, so none of them can come any more.
+void forget_answered_traps(Display* display) {
+    unsigned long answered = LastKnownRequestProcessed(display);
+    std::erase_if(g_traps, [answered](const TrapRange& trap) {
+        return !trap.open && (trap.last < trap.first || trap.last <= answered);
+    });
+}
+
 // Races make some errors normal: a window that another client destroyed, a focus request for
 // a window that is not viewable yet, a drawable that went away with its window.
 bool error_is_race(unsigned char code) {
@@ -30,7 +62,16 @@ bool error_is_race(unsigned char code) {
 }
 
 int on_x_error(Display* display, XErrorEvent* event) {
-    if (display != g_display || g_lost || error_is_race(event->error_code))
+    if (display != g_display || g_lost)
+        return 0;
+    for (TrapRange& trap : g_traps) {
+        if (event->serial >= trap.first && (trap.open || event->serial <= trap.last)) {
+            if (trap.code == 0)
+                trap.code = event->error_code;
+            return 0;
+        }
+    }
+    if (error_is_race(event->error_code))
         return 0;
     if (g_fatal_error.empty()) {
         char text[160] = {};
@@ -58,6 +99,36 @@ void on_io_error_exit(Display*, void*) {}
 
 }  // namespace
 
+ErrorTrap::ErrorTrap(Connection& connection) : m_connection(connection), m_id(g_next_trap++) {
+    if (!connection.alive())
+        return;
+    // Traps that nobody checks end without a round trip; while no answer of the server is
+    // read, one now and then keeps their ranges few.
+    if (g_traps.size() >= kMaxTraps)
+        XSync(connection.display(), False);
+    forget_answered_traps(connection.display());
+    g_traps.push_back(TrapRange{m_id, NextRequest(connection.display()), 0, true, 0});
+}
+
+ErrorTrap::~ErrorTrap() {
+    if (TrapRange* trap = trap_of(m_id)) {
+        trap->open = false;
+        trap->last = m_connection.alive() ? NextRequest(m_connection.display()) - 1 : 0;
+    }
+    if (m_connection.alive())
+        forget_answered_traps(m_connection.display());
+    else
+        g_traps.clear();
+}
+
+int ErrorTrap::check() {
+    if (!m_connection.alive())
+        return 0;
+    XSync(m_connection.display(), False);
+    TrapRange* trap = trap_of(m_id);
+    return trap == nullptr ? 0 : trap->code;
+}
+
 std::unique_ptr<Connection> Connection::open(std::string* error) {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || name[0] == '\0') {
@@ -80,6 +151,7 @@ Connection::Connection(Display* display) : m_display(display), m_xcb(XGetXCBConn
     g_display = display;
     g_lost = false;
     g_fatal_error.clear();
+    g_traps.clear();
     XSetErrorHandler(on_x_error);
     XSetIOErrorHandler(on_io_error);
     XSetIOErrorExitHandler(display, on_io_error_exit, nullptr);
@@ -165,6 +237,7 @@ void Connection::query_extensions() {
         if (XIQueryVersion(m_display, &major, &minor) == Success && major >= 2) {
             m_extensions.raw_buttons = true;
             m_extensions.xinput_opcode = opcode;
+            m_extensions.xinput_error_base = error_base;
         }
     }
 }
@@ -270,6 +343,16 @@ void Connection::report_missing_extensions() const {
         std::fprintf(stderr,
                      "tavirune: the X server lacks XInput 2: button presses are sampled, so a "
                      "very short click elsewhere on the desktop can go unseen\n");
+}
+
+std::string Connection::error_text(int code) const {
+    char text[160] = {};
+    XGetErrorText(m_display, code, text, sizeof text);
+    return text;
+}
+
+bool Connection::bad_device(int code) const {
+    return m_extensions.raw_buttons && code == m_extensions.xinput_error_base + XI_BadDevice;
 }
 
 std::optional<unsigned long> Connection::property_value(XId window, XId property, XId type) {

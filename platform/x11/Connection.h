@@ -2,6 +2,7 @@
 // handling of X errors and of a connection that is lost.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,31 @@ struct Extensions {
     // XInput 2: raw button events from every pointer on the desktop.
     bool raw_buttons = false;
     int xinput_opcode = 0;
+    // XInput's first error code: BadDevice, a device that is gone.
+    int xinput_error_base = 0;
+};
+
+class Connection;
+
+// The errors of the requests made while a trap is set belong to the code that made them: a
+// request that names another client's window or cursor, or a pointer device that may have gone
+// since it was read, can fail without any fault of ours. They are never taken for fatal, also
+// when they arrive after the trap has ended; check() waits for them and says which came.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Connection& connection);
+    ~ErrorTrap();
+
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Waits until the server has answered every request made since the trap was set (one
+    // round trip) and gives the code of the first error among them, or 0 for none.
+    int check();
+
+private:
+    Connection& m_connection;
+    uint64_t m_id = 0;
 };
 
 class Connection {
@@ -91,6 +117,11 @@ public:
     // A property of one 32-bit value of this type on the window; nothing when it is not set
     // so, or the window has gone.
     std::optional<unsigned long> property_value(XId window, XId property, XId type);
+
+    // An X error's name, as the server's error database words it.
+    std::string error_text(int code) const;
+    // Whether an error code is XInput's BadDevice.
+    bool bad_device(int code) const;
 
     // Whether a window manager that follows the desktop conventions runs on this screen.
     bool window_manager_running();

@@ -16,6 +16,7 @@ DesktopCursors::DesktopCursors(Connection& connection)
 void DesktopCursors::restore_all() {
     if (!m_connection.alive() || !m_names.can_replace())
         return;
+    m_names.use_theme_in_force();
     for (int i = 0; i < kNamedCursorCount; ++i)
         m_names.restore(i);
     m_devices.restore_all();

@@ -3,36 +3,55 @@
 #include "platform/x11/DeviceCursors.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace platform::x11 {
 
 namespace {
 
-// The record before windows carried a mark: four values an override, type CARDINAL.
+// The records before the kind was kept: four values an override, type CARDINAL, from before
+// windows carried a mark; five, of the record's own type, after. Both were device cursors.
 constexpr int kUnmarkedValues = 4;
-constexpr int kRecordValues = 5;
+constexpr int kMarkedValues = 5;
+// Now: window, device, standard cursor, name atom, mark and kind (0 core, 1 device).
+constexpr int kRecordValues = 6;
 
 }  // namespace
 
 DeviceCursors::DeviceCursors(Connection& connection, NamedCursors& names)
     : m_connection(connection), m_names(names) {
     m_record = XInternAtom(connection.display(), "_TAVIRUNE_DEVICE_CURSORS", False);
+    m_record_type = XInternAtom(connection.display(), "_TAVIRUNE_CURSOR_OVERRIDES", False);
     m_mark_property = XInternAtom(connection.display(), "_TAVIRUNE_DEVICE_CURSOR", False);
     std::random_device random;
     m_mark = (static_cast<unsigned long>(random()) & 0x7FFFFFFFul) | 1;
 }
 
+bool DeviceCursors::core_on_root(const DeviceCursor& device) const {
+    return device.kind == Kind::Core && device.window == m_connection.root();
+}
+
+// A window or device that went since it was recorded fails the request; the next push, or
+// the window's DestroyNotify, settles it.
+void DeviceCursors::define(const DeviceCursor& device, XId cursor) {
+    ErrorTrap trap(m_connection);
+    m_names.note_own_change(device.name_atom);
+    if (core_on_root(device))
+        XDefineCursor(m_connection.display(), device.window, cursor);
+    else
+        XIDefineCursor(m_connection.display(), device.device, device.window, cursor);
+}
+
 void DeviceCursors::name_changed(XId name_atom, XId cursor) {
     for (const DeviceCursor& device : m_windows) {
-        if (device.name_atom == name_atom) {
-            m_names.note_own_change(name_atom);
-            XIDefineCursor(m_connection.display(), device.device, device.window, cursor);
-        }
+        if (device.name_atom == name_atom)
+            define(device, cursor);
     }
 }
 
@@ -67,12 +86,15 @@ std::vector<DeviceCursors::DeviceCursor> DeviceCursors::saved() {
         offset += static_cast<long>(count);
     }
     std::vector<DeviceCursor> devices;
-    if (type == m_record) {
-        for (size_t k = 0; k + kRecordValues <= values.size(); k += kRecordValues)
+    if (type == m_record_type || type == m_record) {
+        size_t stride = type == m_record_type ? kRecordValues : kMarkedValues;
+        for (size_t k = 0; k + stride <= values.size(); k += stride) {
+            Kind kind = stride == kRecordValues && values[k + 5] == 0 ? Kind::Core : Kind::Device;
             devices.push_back(
                 DeviceCursor{static_cast<unsigned long>(values[k]), static_cast<int>(values[k + 1]),
                              static_cast<int>(values[k + 2]), static_cast<XId>(values[k + 3]),
-                             static_cast<unsigned long>(values[k + 4])});
+                             static_cast<unsigned long>(values[k + 4]), kind});
+        }
     } else if (type == XA_CARDINAL) {
         // Without marks only the root is surely the window that was overridden.
         for (size_t k = 0; k + kUnmarkedValues <= values.size(); k += kUnmarkedValues) {
@@ -92,25 +114,52 @@ bool DeviceCursors::still_marked(const DeviceCursor& device) {
            m_connection.property_value(device.window, m_mark_property, XA_CARDINAL) == device.mark;
 }
 
-// What the window manager showed there: the theme's cursor of that name.
 void DeviceCursors::restore_all() {
-    Display* dpy = m_connection.display();
     std::vector<DeviceCursor> devices = saved();
     devices.insert(devices.end(), m_windows.begin(), m_windows.end());
     for (const DeviceCursor& device : devices) {
-        const NamedCursors::Name* name = m_names.name_of(device.name_atom);
-        if (name == nullptr || !still_marked(device))
-            continue;
-        Cursor cursor = m_names.theme_cursor(name->std_index, name->name);
-        if (cursor == None)
-            continue;
-        XIDefineCursor(dpy, device.device, device.window, cursor);
-        XFreeCursor(dpy, cursor);
-        if (device.window != m_connection.root())
-            XDeleteProperty(dpy, device.window, m_mark_property);
+        if (still_marked(device))
+            put_back(device);
     }
     m_windows.clear();
-    XDeleteProperty(dpy, m_connection.root(), m_record);
+    XDeleteProperty(m_connection.display(), m_connection.root(), m_record);
+}
+
+// On a window manager's frame our device cursor is removed, and its own cursor shows again:
+// its core cursor, or the device cursor that the frame inherits from the root (openbox sets
+// one there, and its title bars show that very cursor once ours goes). Removing a device
+// cursor from the root would show the server's default X cursor instead, so there the
+// theme's cursor of that name stands in for what the window manager showed. Each request is
+// checked where it is made: a device or window that went meanwhile fails it, harmlessly.
+void DeviceCursors::put_back(const DeviceCursor& device) {
+    Display* dpy = m_connection.display();
+    ErrorTrap trap(m_connection);
+    if (device.window != m_connection.root()) {
+        XIUndefineCursor(dpy, device.device, device.window);
+        XDeleteProperty(dpy, device.window, m_mark_property);
+    } else if (const NamedCursors::Name* name = m_names.name_of(device.name_atom)) {
+        Cursor cursor = m_names.theme_cursor(name->std_index, name->name);
+        if (cursor != None) {
+            if (core_on_root(device))
+                XDefineCursor(dpy, device.window, cursor);
+            else
+                XIDefineCursor(dpy, device.device, device.window, cursor);
+            XFreeCursor(dpy, cursor);
+        }
+    }
+    int error = trap.check();
+    if (error == 0 || error == BadWindow)
+        return;
+    if (m_connection.bad_device(error))
+        std::fprintf(stderr,
+                     "tavirune: pointer device %d, recorded with a cursor on window 0x%lx, is "
+                     "gone: it has no cursor to put back\n",
+                     device.device, device.window);
+    else
+        std::fprintf(stderr,
+                     "tavirune: the cursor of pointer device %d on window 0x%lx was not put "
+                     "back: %s\n",
+                     device.device, device.window, m_connection.error_text(error).c_str());
 }
 
 void DeviceCursors::save() {
@@ -123,9 +172,10 @@ void DeviceCursors::save() {
     for (const DeviceCursor& device : m_windows) {
         values.insert(values.end(),
                       {static_cast<long>(device.window), device.device, device.std_index,
-                       static_cast<long>(device.name_atom), static_cast<long>(device.mark)});
+                       static_cast<long>(device.name_atom), static_cast<long>(device.mark),
+                       device.kind == Kind::Core ? 0L : 1L});
     }
-    XChangeProperty(dpy, m_connection.root(), m_record, m_record, 32, PropModeReplace,
+    XChangeProperty(dpy, m_connection.root(), m_record, m_record_type, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(values.data()),
                     static_cast<int>(values.size()));
 }
@@ -142,7 +192,8 @@ unsigned long DeviceCursors::window_manager_base() {
     return *check & ~m_connection.resource_mask();
 }
 
-bool DeviceCursors::override_under_pointer(int std_index, const char* name, Owner owner) {
+bool DeviceCursors::override_under_pointer(int std_index, const char* name, Owner owner, Kind kind,
+                                           unsigned long cursor_serial) {
     if (!m_connection.extensions().raw_buttons)
         return false;
     Display* dpy = m_connection.display();
@@ -166,6 +217,14 @@ bool DeviceCursors::override_under_pointer(int std_index, const char* name, Owne
     }
     if (target == None || (!over_window_manager && owner != Owner::WindowManager))
         return false;
+    // The way down took a round trip a window: a report followed late, after the pointer left
+    // a program's window for the desktop, must not give the desktop that program's cursor.
+    XFixesCursorImage* shown = XFixesGetCursorImage(dpy);
+    bool still_shown = shown != nullptr && shown->cursor_serial == cursor_serial;
+    if (shown != nullptr)
+        XFree(shown);
+    if (!still_shown)
+        return false;
     int device = 0;
     if (!XIGetClientPointer(dpy, None, &device))
         return false;
@@ -174,7 +233,7 @@ bool DeviceCursors::override_under_pointer(int std_index, const char* name, Owne
         if (known.window == target && known.device == device && known.name_atom == atom)
             return true;
     }
-    DeviceCursor override{target, device, std_index, atom, m_mark};
+    DeviceCursor override{target, device, std_index, atom, m_mark, kind};
     if (target != root) {
         // Told when it goes; marked so that a later run can tell it from a new window that
         // gets its id; and read back, so that one that went before the request is not kept.
@@ -189,8 +248,7 @@ bool DeviceCursors::override_under_pointer(int std_index, const char* name, Owne
     save();
     m_overrides++;
     Cursor cursor = m_names.shown_cursor(std_index, name);
-    m_names.note_own_change(atom);
-    XIDefineCursor(dpy, device, target, cursor);
+    define(override, cursor);
     XFreeCursor(dpy, cursor);
     return true;
 }

@@ -3,14 +3,18 @@
 #include "platform/x11/NamedCursors.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/cursortheme/InkPicture.h"
 #include "platform/theme/CursorInk.h"
 #include "platform/x11/PixelImage.h"
 
 #include <X11/Xcursor/Xcursor.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrender.h>
@@ -41,6 +45,40 @@ std::vector<uint32_t> scaled_pixels(const uint8_t* and_mask, const uint8_t* xor_
     if (scale > 1)
         inks = cursortheme::scaled_picture(inks, kCursorSize * scale);
     return cursortheme::argb_pixels(inks);
+}
+
+// A value of the X resources that the root window holds now (as desktop settings daemons and
+// xrdb change them), looked up as Xlib's XGetDefault looks it up; when the root holds none,
+// the resources Xlib read when the connection opened.
+std::optional<std::string> resource_now(Display* dpy, const char* program, const char* name) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool on_root =
+        XGetWindowProperty(dpy, DefaultRootWindow(dpy), XA_RESOURCE_MANAGER, 0, 1 << 20, False,
+                           XA_STRING, &actual, &format, &count, &after, &data) == Success &&
+        actual == XA_STRING && format == 8;
+    if (!on_root) {
+        if (data != nullptr)
+            XFree(data);
+        const char* opened = XGetDefault(dpy, program, name);
+        return opened ? std::optional<std::string>(opened) : std::nullopt;
+    }
+    std::string text(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(text.c_str());
+    std::string full = std::string(program) + "." + name;
+    char* type = nullptr;
+    XrmValue value{};
+    std::optional<std::string> found;
+    if (database != nullptr &&
+        XrmGetResource(database, full.c_str(), "Program.Name", &type, &value) && value.addr)
+        found = std::string(value.addr);
+    if (database != nullptr)
+        XrmDestroyDatabase(database);
+    return found;
 }
 
 }  // namespace
@@ -279,6 +317,36 @@ void NamedCursors::restore(int std_index) {
         XFreeCursor(dpy, cursor);
     }
     m_replaced[std_index] = false;
+}
+
+// As libXcursor decides for a new client: the environment first, then the X resources; the
+// size from the screen's dots per inch (16 points) or, without those, from its height.
+void NamedCursors::use_theme_in_force() {
+    if (!m_connection.alive())
+        return;
+    Display* dpy = m_connection.display();
+    std::optional<std::string> theme;
+    if (const char* variable = std::getenv("XCURSOR_THEME"))
+        theme = variable;
+    else
+        theme = resource_now(dpy, "Xcursor", "theme");
+    int size = 0;
+    if (const char* variable = std::getenv("XCURSOR_SIZE"))
+        size = std::atoi(variable);
+    else if (std::optional<std::string> resource = resource_now(dpy, "Xcursor", "size"))
+        size = std::atoi(resource->c_str());
+    if (size <= 0) {
+        std::optional<std::string> dpi = resource_now(dpy, "Xft", "dpi");
+        size = dpi ? std::atoi(dpi->c_str()) * 16 / 72 : 0;
+    }
+    if (size <= 0) {
+        int screen = DefaultScreen(dpy);
+        size = std::min(DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)) / 48;
+    }
+    XcursorSetTheme(dpy, theme ? theme->c_str() : nullptr);
+    XcursorSetDefaultSize(dpy, size);
+    m_theme = theme.value_or("");
+    m_size = size;
 }
 
 void NamedCursors::push(int std_index, const ShapeBlock& block) {

@@ -76,6 +76,9 @@ public:
     void push(int std_index, const ShapeBlock& block);
     // Puts the theme's own cursor back under every name of the standard cursor.
     void restore(int std_index);
+    // Takes the cursor theme and size that a client starting now would load its cursors from,
+    // for the put-back: the desktop's settings may have changed them since the start.
+    void use_theme_in_force();
     // Replaces every cursor named `name` with the picture that the standard cursor shows now.
     void push_name(int std_index, const char* name);
 

@@ -181,7 +181,8 @@ int ScreenFollower::follow(XId name_atom, unsigned long cursor_serial,
         return std_index;
     }
     if (window_manager_serial(cursor_serial)) {
-        m_devices.override_under_pointer(std_index, name, DeviceCursors::Owner::WindowManager);
+        m_devices.override_under_pointer(std_index, name, DeviceCursors::Owner::WindowManager,
+                                         DeviceCursors::Kind::Device, cursor_serial);
         return std_index;
     }
     if (known_serial(cursor_serial))
@@ -205,15 +206,16 @@ int ScreenFollower::follow(XId name_atom, unsigned long cursor_serial,
     // Still there after the push: a device cursor, or an active grab's.
     unsigned long after = 0;
     if (!screen_shows_ours(std_index, &after) && after == cursor_serial &&
-        m_devices.override_under_pointer(std_index, name, DeviceCursors::Owner::Unknown))
+        m_devices.override_under_pointer(std_index, name, DeviceCursors::Owner::Unknown,
+                                         DeviceCursors::Kind::Device, cursor_serial))
         note_window_manager_serial(cursor_serial);
     return std_index;
 }
 
 // No change by name reaches a cursor without a name, so only the window manager's is given our
-// picture: as a device cursor on its window under the pointer, like the cursors it set for the
-// pointer device, and put back the same way, as the theme's cursor of the name whose picture
-// it showed.
+// picture: as a device cursor on its window under the pointer (a core cursor on the root), and
+// put back by removing ours, so that its own core cursor shows again (on the root, as the
+// theme's cursor of the name whose picture it showed).
 int ScreenFollower::follow_unnamed(unsigned long cursor_serial) {
     if (!m_connection.alive())
         return -1;
@@ -228,14 +230,16 @@ int ScreenFollower::follow_unnamed(unsigned long cursor_serial) {
         return std_index;
     if (window_manager_serial(cursor_serial)) {
         m_devices.override_under_pointer(std_index, judged->name.name,
-                                         DeviceCursors::Owner::WindowManager);
+                                         DeviceCursors::Owner::WindowManager,
+                                         DeviceCursors::Kind::Core, cursor_serial);
         return std_index;
     }
     // Each frame of an animated cursor is a cursor of its own, shown one after the other on the
     // same window: one look under the pointer at the first does for the rest.
     bool next_frame = before.name.std_index == std_index && before.picture != judged->picture;
     if (!next_frame && m_devices.override_under_pointer(std_index, judged->name.name,
-                                                        DeviceCursors::Owner::Unknown))
+                                                        DeviceCursors::Owner::Unknown,
+                                                        DeviceCursors::Kind::Core, cursor_serial))
         note_window_manager_serial(cursor_serial);
     return std_index;
 }

@@ -77,6 +77,32 @@ TEST_F(ConnectionTest, AnErrorThatTheLoopReadsReachesTheErrorHandler) {
     EXPECT_TRUE(connection->alive());
 }
 
+// The errors of requests made under a trap belong to the code that made them: told by its check,
+// and never fatal, also when the loop reads them after the trap has ended. An error outside a
+// trap that comes after them is still taken for a fault of ours, and is the one reported.
+TEST_F(ConnectionTest, ATrappedRequestsErrorIsTheTrapsAlsoWhenItComesAfterTheTrapEnded) {
+    Display* dpy = connection->display();
+    Window root = DefaultRootWindow(dpy);
+    {
+        platform::x11::ErrorTrap trap(*connection);
+        XIUndefineCursor(dpy, 77, root);
+        EXPECT_TRUE(connection->bad_device(trap.check()));
+    }
+    EXPECT_FALSE(connection->take_fatal_error().has_value());
+    {
+        platform::x11::ErrorTrap trap(*connection);
+        XIUndefineCursor(dpy, 78, root);
+    }
+    XFreePixmap(dpy, XAllocID(dpy));
+    connection->flush();
+    std::optional<std::string> error;
+    while (!error && poll_and_read())
+        error = connection->take_fatal_error();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("BadPixmap"), std::string::npos) << *error;
+    EXPECT_TRUE(connection->alive());
+}
+
 TEST_F(ConnectionTest, EventsThatTheLoopReadsComeInOrderWithTheirSerialsAndData) {
     Display* dpy = connection->display();
     Window window = XCreateSimpleWindow(dpy, connection->root(), 0, 0, 10, 10, 0, 0, 0);

@@ -598,6 +598,54 @@ TEST_P(WindowManagerCursorsTest, AProgramsOwnUnnamedArrowIsLeftAlone) {
     XFreeCursor(dpy, unnamed);
 }
 
+// The window manager's cursors that were core window cursors (i3's, on its frames and on the
+// desktop) are its own again after the end: a change it makes later, here the test's request
+// in its place, shows, and is not hidden under a cursor the program put back.
+class WindowManagerLaterChangesTest : public RealClientsTest {};
+
+TEST_P(WindowManagerLaterChangesTest, AfterTheEndTheWindowManagersLaterCursorChangesShow) {
+    int still = row_named("Arrow - Knot");
+    std::vector<tavirune::x11test::Frame> frames = frames_of(still);
+    start_client(Toolkit::Xterm, "xterm", 10, 40);
+    ASSERT_NO_FATAL_FAILURE(wait_for_clients());
+    std::vector<Place> visited = places();
+    std::erase_if(visited, [](const Place& place) {
+        return place.std_index != platform::user::kArrow;  // the title bar and the desktop
+    });
+    ASSERT_EQ(visited.size(), 2u);
+    tavirune::test::WriteSettings(config + "/tavirune", {still, 0, 0, 0, 0, 0, 0});
+    Program program(config, dir + "/tavirune.log");
+    for (const Place& place : visited) {
+        SCOPED_TRACE(place.label);
+        ASSERT_TRUE(visit(place));
+        ASSERT_TRUE(wait_until([&] { return shows_ours(0, frames); }, kPatience)) << program.log();
+    }
+    program.signal(SIGTERM);
+    ASSERT_EQ(program.wait_exit(kPatience), std::optional<int>(0)) << program.log();
+
+    Display* dpy = desk->display();
+    Cursor later = XcursorLibraryLoadCursor(dpy, "watch");
+    for (const Place& place : visited) {
+        SCOPED_TRACE(place.label);
+        ASSERT_TRUE(visit(place));
+        EXPECT_TRUE(shows_theme(platform::user::kArrow)) << "shows " << desk->screen_cursor().name;
+        // The window manager's own window there: the frame around the client, or the root.
+        Window own =
+            place.client != nullptr ? top_of(place.client->window) : DefaultRootWindow(dpy);
+        XDefineCursor(dpy, own, later);
+        XSync(dpy, False);
+        EXPECT_TRUE(wait_until([&] { return visit(place) && shows_theme(platform::user::kWait); },
+                               kPatience))
+            << "shows " << desk->screen_cursor().name << ", not the window manager's new cursor";
+    }
+    XFreeCursor(dpy, later);
+}
+
+INSTANTIATE_TEST_SUITE_P(I3, WindowManagerLaterChangesTest, ::testing::Values(kCases[3]),
+                         [](const ::testing::TestParamInfo<DeskCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowManagerCursorsTest,
                          ::testing::Values(kCases[2], kCases[3]),
                          [](const ::testing::TestParamInfo<DeskCase>& info) {
@@ -618,7 +666,7 @@ protected:
         std::vector<unsigned long> values =
             desk->property_values(DefaultRootWindow(dpy), "_TAVIRUNE_DEVICE_CURSORS");
         std::vector<unsigned long> windows;
-        for (size_t k = 0; k + 5 <= values.size(); k += 5) {
+        for (size_t k = 0; k + 6 <= values.size(); k += 6) {
             if (values[k] != DefaultRootWindow(dpy))
                 windows.push_back(values[k]);
         }

@@ -25,8 +25,11 @@
 #include "tests/x11/XvfbFixture.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -624,6 +627,118 @@ TEST_F(TaviruneBinaryTest, RestorePutsBackWhatAKilledRunLeftAndTouchesNothingEls
     EXPECT_EQ(desk->screen_cursor().name, "left_ptr");
     EXPECT_EQ(desk->find_window("TaviRune", "Tavirune"), 0u) << "it made a window";
     EXPECT_FALSE(std::filesystem::exists(settings_path())) << "it wrote the settings";
+}
+
+// A record that a killed run left names a pointer device that has gone since (a second pointer
+// that was unplugged): the next start and `--restore` say so on stderr, go on, and put the
+// rest back: here the desktop's device cursor, which the killed run left showing the
+// hourglass.
+TEST_F(TaviruneBinaryTest, ARecordedPointerDeviceThatIsGoneIsReportedAndTheRestPutBack) {
+    Display* user = desk->display();
+    Window root = DefaultRootWindow(user);
+    desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
+    int device = 0;
+    ASSERT_TRUE(XIGetClientPointer(user, None, &device));
+    Cursor left_behind = XcursorLibraryLoadCursor(user, "watch");
+    auto leave_a_record = [&] {
+        constexpr long kGoneDevice = 77;
+        XIDefineCursor(user, device, root, left_behind);
+        Atom record = XInternAtom(user, "_TAVIRUNE_DEVICE_CURSORS", False);
+        long left_ptr = static_cast<long>(XInternAtom(user, "left_ptr", False));
+        std::vector<long> values = {static_cast<long>(root), kGoneDevice, 0, left_ptr, 0,
+                                    static_cast<long>(root), device,      0, left_ptr, 0};
+        XChangeProperty(user, root, record, record, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(values.data()),
+                        static_cast<int>(values.size()));
+        XSync(user, False);
+        desk->move_pointer(700, 500);
+        return desk->screen_cursor().pixels == theme_picture(platform::user::kWait).pixels;
+    };
+    auto reported = [](const std::string& log) {
+        return log.find("pointer device 77") != std::string::npos &&
+               log.find("gone") != std::string::npos;
+    };
+
+    ASSERT_TRUE(leave_a_record());
+    Program restore(config, dir + "/restore.log", true, {"--restore"});
+    EXPECT_EQ(restore.wait_exit(kPatience), std::optional<int>(0)) << restore.log();
+    EXPECT_TRUE(reported(restore.log())) << restore.log();
+    EXPECT_TRUE(theme_arrow_on_screen()) << "the desktop shows " << desk->screen_cursor().name;
+    EXPECT_TRUE(desk->property_values(root, "_TAVIRUNE_DEVICE_CURSORS").empty());
+
+    ASSERT_TRUE(leave_a_record());
+    write_settings({kKnot, 0, 0, 0, 0, 0, 0});
+    auto next = start("next");
+    EXPECT_TRUE(wait_until([&] { return theme_arrow_on_screen(); }, kPatience)) << next->log();
+    // Running on: the animation shows over the window, well after the put-back.
+    desk->move_pointer(200, 150);
+    EXPECT_TRUE(wait_for_frame(frames_of(kKnot))) << next->log();
+    EXPECT_FALSE(next->wait_exit(0ms).has_value()) << next->log();
+    EXPECT_TRUE(reported(next->log())) << next->log();
+    next->signal(SIGTERM);
+    EXPECT_EQ(next->wait_exit(kPatience), std::optional<int>(0)) << next->log();
+    XFreeCursor(user, left_behind);
+}
+
+// The desktop's settings change the cursor theme while the program runs (the X resources on the
+// root window, as a settings daemon or xrdb writes them): the end puts back the pictures of the
+// theme in force then, as a program started then would load them.
+TEST_F(TaviruneBinaryTest, PutsBackThePicturesOfTheThemeInForceAtTheEnd) {
+    Display* user = desk->display();
+    Window root = DefaultRootWindow(user);
+    auto set_resources = [&](const std::string& theme) {
+        std::string text = "Xcursor.theme:\t" + theme + "\nXcursor.size:\t24\n";
+        XChangeProperty(user, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
+        XSync(user, False);
+    };
+    // The tests' own cursor path holds the test theme alone: the installed themes' files.
+    auto arrow_file = [](const std::string& theme) {
+        return "/usr/share/icons/" + theme + "/cursors/left_ptr";
+    };
+    auto arrow_of = [&](const char* theme) {
+        XcursorImage* image = XcursorFilenameLoadImage(arrow_file(theme).c_str(), 24);
+        std::vector<uint32_t> pixels;
+        if (image != nullptr) {
+            pixels.assign(image->pixels, image->pixels + image->width * image->height);
+            XcursorImageDestroy(image);
+        }
+        return pixels;
+    };
+    std::vector<uint32_t> white = arrow_of("DMZ-White"), black = arrow_of("DMZ-Black");
+    if (white.empty() || black.empty())
+        GTEST_SKIP() << "the DMZ cursor themes are not installed (scripts/setup.sh installs them)";
+    ASSERT_NE(white, black);
+
+    // A window with the arrow of the theme in force, named as a program's arrow is.
+    set_resources("DMZ-White");
+    Cursor arrow = XcursorFilenameLoadCursor(user, arrow_file("DMZ-White").c_str());
+    XFixesSetCursorName(user, arrow, "left_ptr");
+    Window window = XCreateSimpleWindow(user, root, 0, 0, 400, 300, 0, 0, 0);
+    XDefineCursor(user, window, arrow);
+    XMapRaised(user, window);
+    XSync(user, False);
+    desk->move_pointer(200, 150);
+    ASSERT_TRUE(wait_until([&] { return desk->screen_cursor().pixels == white; }, kPatience));
+
+    // The user's session: no cursor variables, the theme in the X resources alone.
+    std::filesystem::create_directories(dir + "/home");
+    write_settings({kKnot, 0, 0, 0, 0, 0, 0});
+    Program program({{"DISPLAY", server->display()},
+                     {"HOME", dir + "/home"},
+                     {"XDG_CONFIG_HOME", config},
+                     {"XDG_DATA_HOME", config + "/data"}},
+                    dir + "/tavirune.log");
+    ASSERT_TRUE(wait_for_frame(frames_of(kKnot))) << program.log();
+
+    set_resources("DMZ-Black");
+    program.signal(SIGTERM);
+    ASSERT_EQ(program.wait_exit(kPatience), std::optional<int>(0)) << program.log();
+    desk->move_pointer(200, 150);
+    EXPECT_EQ(desk->screen_cursor().pixels, black)
+        << (desk->screen_cursor().pixels == white ? "the start's theme" : "another picture");
+    XFreeCursor(user, arrow);
 }
 
 TEST_F(TaviruneBinaryTest, RestoreLeavesARunningCopysCursorsAlone) {
