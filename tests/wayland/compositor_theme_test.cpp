@@ -160,7 +160,7 @@ protected:
         if (session != nullptr) {
             // A test that stopped half-way leaves no edge picture on the next one.
             session->leave_edge();
-            for (const std::string& folder : our_folders())
+            for (const std::string& folder : tavirune_folders())
                 fs::remove_all(session->icons() + "/" + folder);
         }
     }
@@ -223,12 +223,29 @@ protected:
         return shown;
     }
 
-    std::vector<std::string> our_folders() {
+    std::vector<std::string> tavirune_folders() {
         std::vector<std::string> names;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(session->icons(), ec)) {
             std::string name = entry.path().filename().string();
             if (name.rfind("Tavirune", 0) == 0)
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    // The folders of ours that hold a picture of ours. On KDE each theme of ours stays after
+    // the run as the user's theme under that name (Plasma handed the name to the programs it
+    // started): every cursor there is a link to the user's own.
+    std::vector<std::string> our_folders() {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const std::string& name : tavirune_folders()) {
+            fs::path cursors = fs::path(session->icons()) / name / "cursors";
+            bool pictures = !fs::is_directory(cursors, ec);
+            for (const auto& cursor : fs::directory_iterator(cursors, ec))
+                pictures = pictures || !fs::is_symlink(cursor.symlink_status());
+            if (pictures)
                 names.push_back(name);
         }
         return names;

@@ -723,6 +723,10 @@ TEST_F(GnomeThemeTest, TwoCopiesOnTwoDisplaysLeaveThemeModeToTheFirstInBothEndOr
             [&] { return second->log().find("another copy of Tavirune") != std::string::npos; },
             kPatience))
             << second->log();
+        // Up, with its window (and its handlers: the first process of a namespace takes no
+        // signal it has no handler for).
+        ASSERT_TRUE(wait_until([&] { return other_desk.find_window("TaviRune", "Tavirune") != 0; },
+                               kPatience));
         EXPECT_EQ(dconf_read(), "'" + ours + "'\n");
         EXPECT_TRUE(fs::exists(icons + "/" + ours));
         auto end_second = [&] {
