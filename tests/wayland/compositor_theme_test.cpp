@@ -594,22 +594,32 @@ TEST_F(KwinProgramsTest, ProgramsStartedDuringARunShowTheUsersPicturesAfterIt) {
         ASSERT_TRUE(later[i]->show()) << later[i]->process().log();
         auto shown = pointer_over(*later[i]);
         ASSERT_TRUE(shown);
-        EXPECT_EQ(square_around(shown->first, place.x, place.y), users[toolkits[i]])
+        EXPECT_TRUE(square_around(shown->first, place.x, place.y) == users[toolkits[i]])
             << "a window opened after the end does not show the user's picture (see app-"
-            << later[i]->title() << ".png)";
+            << later[i]->title() << ".png against app-" << toolkits[i] << "-before.png)";
 
         // A window shown during the run and again after it: the program still runs, and what
         // it shows is measured.
         ASSERT_TRUE(during[i]->show()) << during[i]->process().log();
         shown = pointer_over(*during[i]);
         ASSERT_TRUE(shown);
-        int knot = frame_at(shown->first, shown->second, frames_of(kKnot), place.x, place.y);
         bool user = square_around(shown->first, place.x, place.y) == users[toolkits[i]];
+        // Screenshots at irregular intervals tell a still picture from an animated one.
+        std::set<int> knot;
+        const int pauses_ms[] = {70, 190, 110, 260, 40, 150};
+        for (int pause : pauses_ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            std::optional<Surface> shot = session->screenshot("app-" + during[i]->title(), true);
+            ASSERT_TRUE(shot);
+            knot.insert(frame_at(*shot, shown->second, frames_of(kKnot), place.x, place.y));
+        }
+        knot.erase(-1);
         std::cout << "[ measured ] " << toolkits[i]
                   << " window shown during the run, after the end: "
-                  << (knot >= 0 ? "the knot"
-                      : user    ? "the user's picture"
-                                : "another picture")
+                  << (!knot.empty() ? "the knot, " + std::to_string(knot.size()) +
+                                          " of its frames in 6 screenshots"
+                      : user ? std::string("the user's picture")
+                             : std::string("another picture"))
                   << std::endl;
     }
     for (auto* programs : {&during, &later}) {

@@ -9,9 +9,9 @@ unless "hidden" is given); reads commands on standard input, "hide" and "show"; 
 standard input ends.
 GTK 3 asks for the arrow by its X name, left_ptr (DMZ-White has no "default", for which
 libXcursor would fall back to the system's default theme whatever the theme's name), and makes
-it when the pointer first enters, as its widgets make theirs on demand: a
-cursor GTK has made stays in its cache for the life of the program, so one made before the
-pointer came would be the picture of the theme at the window's start whatever happens later."""
+it when the pointer first enters, as its widgets make theirs on demand: a cursor GTK has made
+stays in its cache for the life of the program, so one made before the pointer came would be
+the picture of the theme at the window's start whatever happens later."""
 import sys
 
 COLOUR = (0x3C, 0xB4, 0x78)
