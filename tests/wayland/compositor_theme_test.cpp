@@ -491,7 +491,8 @@ protected:
 
     // Raises the program's window, brings the pointer into it from the title bar around it
     // (so that the program sees it enter) and waits until the pointer settles on a picture
-    // that two screenshots in a row agree on. The picture and the bare screen, or nothing.
+    // that two screenshots in a row agree on, or on a frame of the knot (which animates, so
+    // two screenshots seldom agree). The picture and the bare screen, or nothing.
     std::optional<std::pair<Surface, Surface>> pointer_over(ToolkitProgram& program) {
         PointerPlace place = kwin().app_place();
         std::optional<Surface> bare;
@@ -510,6 +511,7 @@ protected:
             return std::nullopt;
         }
         std::vector<uint32_t> background = square_around(*bare, place.x, place.y);
+        std::vector<tavirune::x11test::Frame> knot = frames_of(kKnot);
         std::vector<uint32_t> last;
         std::optional<Surface> shot;
         bool settled = wait_until(
@@ -523,7 +525,7 @@ protected:
                 std::vector<uint32_t> square = square_around(*shot, place.x, place.y);
                 bool same = square == last && square != background;
                 last = square;
-                return same;
+                return same || frame_at(*shot, *bare, knot, place.x, place.y) >= 0;
             },
             kPatience);
         if (!settled) {
