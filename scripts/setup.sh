@@ -29,6 +29,8 @@ packages=(
 compositor_packages=(
     gnome-shell adwaita-icon-theme libgl1-mesa-dri
     kwin-wayland plasma-workspace libkf5config-bin breeze-cursor-theme
+    # The programs of the KWin tests: Xwayland, and Qt 5 and Qt 6 on Wayland itself.
+    xwayland qtwayland5 python3-pyqt6 qt6-wayland
 )
 
 sudo_cmd=()

@@ -63,9 +63,6 @@ struct Stub {
     std::string folder;
 };
 
-std::string hex(const std::string& bytes);
-std::string unhex(const std::string& text);
-
 std::string stubs_path(const std::string& settings_dir) {
     return settings_dir + "/" + kStubsName;
 }
@@ -89,7 +86,10 @@ std::optional<std::vector<Stub>> read_stubs(const std::string& settings_dir) {
         std::string word, machine, boot, folder;
         if (!(words >> word >> machine >> boot >> folder) || word != "stub")
             return std::nullopt;
-        stubs.push_back({unhex(machine), unhex(boot), unhex(folder)});
+        std::optional<std::string> m = from_hex(machine), b = from_hex(boot), f = from_hex(folder);
+        if (!m || !b || !f)
+            return std::nullopt;
+        stubs.push_back({*m, *b, *f});
     }
     return std::nullopt;
 }
@@ -101,7 +101,8 @@ bool save_stubs(const std::string& settings_dir, const std::vector<Stub>& stubs)
     }
     std::string text = std::string(kStubsFirstLine) + "\n";
     for (const Stub& stub : stubs)
-        text += "stub " + hex(stub.machine) + " " + hex(stub.boot) + " " + hex(stub.folder) + "\n";
+        text += "stub " + to_hex(stub.machine) + " " + to_hex(stub.boot) + " " +
+                to_hex(stub.folder) + "\n";
     return posix::write_file_atomically(stubs_path(settings_dir), text + "end\n");
 }
 
@@ -375,27 +376,10 @@ Recovery recover_owned(const std::string& settings_dir, const DesktopRow* also) 
 // --- What a job says ---------------------------------------------------------------------------
 // A job's outcome is a few lines "key value", the value in hex.
 
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string unhex(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-    return out;
-}
-
 struct Said {
     std::string text;
     Said& operator()(const std::string& key, const std::string& value) {
-        text += key + " " + hex(value) + "\n";
+        text += key + " " + to_hex(value) + "\n";
         return *this;
     }
 };
@@ -409,8 +393,10 @@ std::map<std::string, std::string> parse_said(const std::string& text) {
             break;
         std::string line = text.substr(at, end - at);
         size_t space = line.find(' ');
-        if (space != std::string::npos)
-            said[line.substr(0, space)] = unhex(line.substr(space + 1));
+        std::optional<std::string> value =
+            space != std::string::npos ? from_hex(line.substr(space + 1)) : std::nullopt;
+        if (value)
+            said[line.substr(0, space)] = *value;
         at = end + 1;
     }
     return said;

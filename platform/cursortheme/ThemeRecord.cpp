@@ -18,7 +18,9 @@ constexpr const char* kFirstLine = "tavirune cursor theme record 3";
 constexpr const char* kSecondForm = "tavirune cursor theme record 2";
 constexpr const char* kLastLine = "end";
 
-std::string hex(const std::string& bytes) {
+}  // namespace
+
+std::string to_hex(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (unsigned char c : bytes) {
@@ -28,7 +30,7 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
-std::optional<std::string> unhex(const std::string& text) {
+std::optional<std::string> from_hex(const std::string& text) {
     if (text.size() % 2 != 0)
         return std::nullopt;
     std::string out;
@@ -40,6 +42,8 @@ std::optional<std::string> unhex(const std::string& text) {
     }
     return out;
 }
+
+namespace {
 
 bool all_digits(const std::string& text) {
     if (text.empty())
@@ -55,17 +59,17 @@ bool all_digits(const std::string& text) {
 
 std::string format_record(const ThemeRecord& record) {
     std::string text = std::string(kFirstLine) + "\n";
-    text += "machine " + hex(record.machine) + "\n";
-    text += "boot " + hex(record.boot) + "\n";
+    text += "machine " + to_hex(record.machine) + "\n";
+    text += "boot " + to_hex(record.boot) + "\n";
     text += "pid " + std::to_string(record.pid) + "\n";
     text += "desktop " + record.desktop + "\n";
     // The value in hex: a sway include file has lines of its own.
-    text += record.before.state == ThemeSetting::kSet ? "set " + hex(record.before.value) + "\n"
+    text += record.before.state == ThemeSetting::kSet ? "set " + to_hex(record.before.value) + "\n"
                                                       : "unset\n";
     if (record.before.state == ThemeSetting::kSet)
-        text += "theme " + hex(record.before.theme) + "\n";
+        text += "theme " + to_hex(record.before.theme) + "\n";
     for (const std::string& folder : record.folders)
-        text += "folder " + hex(folder) + "\n";
+        text += "folder " + to_hex(folder) + "\n";
     return text + kLastLine + "\n";
 }
 
@@ -89,7 +93,7 @@ std::optional<ThemeRecord> parse_record(const std::string& text) {
         std::string word = line.substr(0, space);
         std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
         // The earlier form kept values as they were; this one keeps them in hex.
-        std::optional<std::string> value = current ? unhex(rest) : std::optional(rest);
+        std::optional<std::string> value = current ? from_hex(rest) : std::optional(rest);
         if (current && word == kLastLine && rest.empty()) {
             ended = true;
         } else if (third && word == "machine" && value && record.machine.empty()) {
@@ -113,7 +117,7 @@ std::optional<ThemeRecord> parse_record(const std::string& text) {
             record.folders.push_back(*value);
         } else if (!current && word == "sway-file" && have_setting) {
             // The earlier form kept sway's include file apart, in hex.
-            std::optional<std::string> file = unhex(rest);
+            std::optional<std::string> file = from_hex(rest);
             if (!file)
                 return std::nullopt;
             record.before = {ThemeSetting::kSet, *file, ""};

@@ -35,6 +35,10 @@ std::optional<ThemeRecord> parse_record(const std::string& text);
 // name ("Tavirune" itself, which an export may be called) is the user's.
 bool is_our_theme(const std::string& name);
 
+// Bytes as lower-case hex digits, and back (nothing for text that is not such digits).
+std::string to_hex(const std::string& bytes);
+std::optional<std::string> from_hex(const std::string& text);
+
 // This machine's name and its boot's id, as a record names them.
 std::string this_machine();
 std::string this_boot();

@@ -322,10 +322,16 @@ std::string KwinSession::start_compositor() {
     if (ec)
         return "cannot copy kwin_wayland: " + ec.message();
     chmod(kwin.c_str(), 0755);
-    ChildSetup setup({kwin, "--virtual", "--width", std::to_string(kScreenWidth), "--height",
-                      std::to_string(kScreenHeight), "--no-lockscreen", "--no-global-shortcuts",
-                      "--socket", kWaylandDisplay},
-                     m_output + "/kwin.log");
+    // KWin starts its Xwayland and then the program given to it, with the X display's
+    // variables: here one that writes them down.
+    std::string xwayland_file = m_scratch->path() + "/xwayland";
+    ChildSetup setup(
+        {kwin, "--virtual", "--width", std::to_string(kScreenWidth), "--height",
+         std::to_string(kScreenHeight), "--no-lockscreen", "--no-global-shortcuts", "--socket",
+         kWaylandDisplay, "--xwayland",
+         "sh -c 'printf \"%s\\n%s\\n\" \"$DISPLAY\" \"$XAUTHORITY\" > " + xwayland_file +
+             ".new && mv " + xwayland_file + ".new " + xwayland_file + "'"},
+        m_output + "/kwin.log");
     setup.environment = without(without(session(false), "WAYLAND_DISPLAY"), "DISPLAY");
     // The tests' own helpers may move the pointer and take screenshots.
     setup.environment.emplace_back("KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1");
@@ -336,6 +342,17 @@ std::string KwinSession::start_compositor() {
     if (!wait_until([&] { return fs::exists(socket) || !m_kwin->running(); }, kStartLimit) ||
         !m_kwin->running())
         return "KWin did not come up: " + tail_of(m_output + "/kwin.log");
+
+    if (!wait_until([&] { return fs::exists(xwayland_file) || !m_kwin->running(); }, kStartLimit) ||
+        !m_kwin->running())
+        return "KWin's Xwayland did not come up: " + tail_of(m_output + "/kwin.log");
+    std::ifstream xwayland(xwayland_file);
+    std::string display, xauthority;
+    std::getline(xwayland, display);
+    std::getline(xwayland, xauthority);
+    if (display.empty())
+        return "KWin started its program without DISPLAY: " + tail_of(m_output + "/kwin.log");
+    m_xwayland = {{"DISPLAY", display}, {"XAUTHORITY", xauthority}};
 
     m_pointer = start_helper("fake-pointer", {TAVIRUNE_KWIN_FAKE_POINTER}, session(false));
     if (first_line(*m_pointer, *m_kwin) != std::optional<std::string>("ready"))
@@ -382,6 +399,36 @@ std::vector<PointerPlace> KwinSession::edges() const {
     // title bar's, which moves the window).
     return {{"the front window's bottom edge", kFrontX + 300, kFrontY + kFrontHeight + 2, 4},
             {"the front window's left edge", kFrontX - 3, kFrontY + 200, 3}};
+}
+
+bool KwinSession::run_script(const std::string& name, const std::string& text) {
+    std::string script = m_scratch->path() + "/" + name + ".js";
+    std::ofstream(script) << text;
+    return ask(*m_driver, "script " + script) == "ok";
+}
+
+bool KwinSession::raise_window(const std::string& title) {
+    // A window is in KWin's list a moment after it shows: the caller sees in a screenshot
+    // whether the script found it.
+    std::string script =
+        "var clients = workspace.clientList();\n"
+        "for (var i = 0; i < clients.length; i++) {\n"
+        "    if (clients[i].caption == \"" +
+        title +
+        "\") {\n"
+        "        clients[i].frameGeometry = {x: " +
+        std::to_string(kFrontX) + ", y: " + std::to_string(kFrontY) +
+        ", width: " + std::to_string(kFrontWidth) + ", height: " + std::to_string(kFrontHeight) +
+        "};\n"
+        "        workspace.activeClient = clients[i];\n"
+        "    }\n"
+        "}\n";
+    return run_script("raise", script);
+}
+
+PointerPlace KwinSession::app_place() const {
+    return {"the middle of the front window", kFrontX + kFrontWidth / 2, kFrontY + kFrontHeight / 2,
+            0};
 }
 
 bool KwinSession::show_edge(const PointerPlace& edge) {

@@ -120,8 +120,9 @@ private:
 };
 
 // KWin 5.27 headless (--virtual, run from a copy of the binary without its file capability,
-// which this kind of sandbox refuses); the pointer through KWin's fake-input protocol, two
-// plain GTK windows as the background (KWin alone shows black), screenshots through KWin's
+// which this kind of sandbox refuses), with its own Xwayland for the X11 programs of the tests
+// (Tavirune's window still goes to the Xvfb); the pointer through KWin's fake-input protocol,
+// two plain GTK windows as the background (KWin alone shows black), screenshots through KWin's
 // own interface.
 class KwinSession : public CompositorSession {
 public:
@@ -139,10 +140,19 @@ public:
     bool choose_theme(const std::optional<std::string>& theme) override;
     std::optional<std::string> chosen_theme() override;
 
+    // DISPLAY and XAUTHORITY of KWin's Xwayland.
+    const Variables& xwayland() const { return m_xwayland; }
+    // Puts the window with this title where the front window is, over it, and activates it;
+    // its middle is at app_place().
+    bool raise_window(const std::string& title);
+    PointerPlace app_place() const;
+
 private:
     std::string start_compositor() override;
     Variables desktop_variables() const override;
+    bool run_script(const std::string& name, const std::string& text);
 
+    Variables m_xwayland;
     std::unique_ptr<ChildProcess> m_kwin;
     std::unique_ptr<ChildProcess> m_pointer;
     std::unique_ptr<ChildProcess> m_windows;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -36,10 +37,14 @@ using tavirune::waylandtest::PointerPlace;
 using tavirune::waylandtest::save_pointer_strip;
 using tavirune::waylandtest::square_around;
 using tavirune::waylandtest::Surface;
+using tavirune::x11test::ChildProcess;
+using tavirune::x11test::ChildSetup;
 using tavirune::x11test::click_replacement_row;
+using tavirune::x11test::Environment;
 using tavirune::x11test::frames_of;
 using tavirune::x11test::kPatience;
 using tavirune::x11test::open_settings_window;
+using tavirune::x11test::Pipes;
 using tavirune::x11test::Program;
 using tavirune::x11test::row_named;
 using tavirune::x11test::wait_until;
@@ -160,7 +165,7 @@ protected:
         if (session != nullptr) {
             // A test that stopped half-way leaves no edge picture on the next one.
             session->leave_edge();
-            for (const std::string& folder : tavirune_folders())
+            for (const std::string& folder : our_folders())
                 fs::remove_all(session->icons() + "/" + folder);
         }
     }
@@ -223,7 +228,7 @@ protected:
         return shown;
     }
 
-    std::vector<std::string> tavirune_folders() {
+    std::vector<std::string> our_folders() {
         std::vector<std::string> names;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(session->icons(), ec)) {
@@ -234,18 +239,18 @@ protected:
         return names;
     }
 
-    // The folders of ours that hold a picture of ours. On KDE each theme of ours stays after
-    // the run as the user's theme under that name (Plasma handed the name to the programs it
-    // started): every cursor there is a link to the user's own.
-    std::vector<std::string> our_folders() {
+    // The folders of ours that still hold a picture of ours. On KDE, where Plasma hands the
+    // chosen theme's name to the programs it starts, each stays after the run as the user's
+    // theme under that name, every cursor in it a link to the user's own.
+    std::vector<std::string> folders_with_our_pictures() {
         std::vector<std::string> names;
-        std::error_code ec;
-        for (const std::string& name : tavirune_folders()) {
+        for (const std::string& name : our_folders()) {
+            std::error_code ec;
             fs::path cursors = fs::path(session->icons()) / name / "cursors";
-            bool pictures = !fs::is_directory(cursors, ec);
+            bool stub = fs::exists(fs::path(session->icons()) / name / "index.theme", ec);
             for (const auto& cursor : fs::directory_iterator(cursors, ec))
-                pictures = pictures || !fs::is_symlink(cursor.symlink_status());
-            if (pictures)
+                stub = stub && fs::is_symlink(cursor.symlink_status());
+            if (!stub || dynamic_cast<KwinSession*>(session) == nullptr)
                 names.push_back(name);
         }
         return names;
@@ -260,7 +265,7 @@ protected:
         EXPECT_EQ(session->chosen_theme(), theme);
         EXPECT_TRUE(shows_user_pointer(theme))
             << "the pointer is not the very one of " << label(theme) << " (see pointer.png)";
-        EXPECT_EQ(our_folders(), std::vector<std::string>());
+        EXPECT_EQ(folders_with_our_pictures(), std::vector<std::string>());
         EXPECT_FALSE(fs::exists(record()));
     }
 
@@ -429,10 +434,205 @@ TEST_F(KwinThemeTest, AThemeUninstalledMeanwhileIsPutBackExactly) {
     program->signal(SIGTERM);
     EXPECT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
     EXPECT_EQ(session->chosen_theme(), std::optional<std::string>(mine));
-    EXPECT_EQ(our_folders(), std::vector<std::string>());
+    EXPECT_EQ(folders_with_our_pictures(), std::vector<std::string>());
     EXPECT_FALSE(fs::exists(record()));
 
     fs::remove_all(aside);
+}
+
+// --- KDE: programs started during a run ------------------------------------------------------
+
+// A program of each toolkit as Plasma starts it, with the launch environment's cursor theme
+// and size; its window titled after the program.
+class ToolkitProgram {
+public:
+    ToolkitProgram(KwinSession& kwin, const std::string& toolkit, const std::string& title,
+                   const std::string& theme, bool hidden)
+        : m_title(title) {
+        ChildSetup setup({"/usr/bin/python3",
+                          std::string(TAVIRUNE_SOURCE_DIR) + "/tests/wayland/toolkit_window.py",
+                          toolkit, title, hidden ? "hidden" : "shown"},
+                         kwin.output() + "/" + title + ".log");
+        setup.environment = kwin.session(false);
+        setup.environment.emplace_back("XCURSOR_THEME", theme);
+        setup.environment.emplace_back("XCURSOR_SIZE", "32");
+        if (toolkit == "gtk3") {
+            setup.environment.emplace_back("GDK_BACKEND", "x11");
+            for (const auto& variable : kwin.xwayland())
+                setup.environment.push_back(variable);
+        } else {
+            setup.environment.emplace_back("QT_QPA_PLATFORM", "wayland");
+        }
+        setup.base = Environment::kOnly;
+        setup.pipes = Pipes::kBoth;
+        m_process = std::make_unique<ChildProcess>(setup);
+    }
+
+    // Waits for the line; false when the program ended or said nothing in time.
+    bool hears(const std::string& line) {
+        return m_process->hear(kPatience) == std::optional<std::string>(line);
+    }
+    bool show() {
+        m_process->say("show");
+        return hears("shown");
+    }
+    void hide() { m_process->say("hide"); }
+    ChildProcess& process() { return *m_process; }
+    const std::string& title() const { return m_title; }
+
+private:
+    std::string m_title;
+    std::unique_ptr<ChildProcess> m_process;
+};
+
+class KwinProgramsTest : public KwinThemeTest {
+protected:
+    KwinSession& kwin() { return static_cast<KwinSession&>(*session); }
+
+    // Raises the program's window, brings the pointer into it from the title bar around it
+    // (so that the program sees it enter) and waits until the pointer settles on a picture
+    // that two screenshots in a row agree on, or on a frame of the knot (which animates, so
+    // two screenshots seldom agree). The picture and the bare screen, or nothing.
+    std::optional<std::pair<Surface, Surface>> pointer_over(ToolkitProgram& program) {
+        PointerPlace place = kwin().app_place();
+        std::optional<Surface> bare;
+        bool raised = wait_until(
+            [&] {
+                if (!kwin().raise_window(program.title()))
+                    return false;
+                bare = session->screenshot("app-bare", false);
+                return bare && plain_around(*bare, place.x, place.y) &&
+                       (bare->pixel(place.x, place.y) & 0xFFFFFF) == kAppColour;
+            },
+            kPatience);
+        if (!raised) {
+            ADD_FAILURE() << program.title() << "'s window does not come to the front "
+                          << "(see app-bare.png); " << program.process().log();
+            return std::nullopt;
+        }
+        std::vector<uint32_t> background = square_around(*bare, place.x, place.y);
+        std::vector<tavirune::x11test::Frame> knot = frames_of(kKnot);
+        std::vector<uint32_t> last;
+        std::optional<Surface> shot;
+        bool settled = wait_until(
+            [&] {
+                if (!session->move_pointer(arrow.x, arrow.y) ||
+                    !session->move_pointer(place.x, place.y))
+                    return false;
+                shot = session->screenshot("app-" + program.title(), true);
+                if (!shot)
+                    return false;
+                std::vector<uint32_t> square = square_around(*shot, place.x, place.y);
+                bool same = square == last && square != background;
+                last = square;
+                return same || frame_at(*shot, *bare, knot, place.x, place.y) >= 0;
+            },
+            kPatience);
+        if (!settled) {
+            ADD_FAILURE() << "the pointer over " << program.title() << " does not settle; "
+                          << program.process().log();
+            return std::nullopt;
+        }
+        return std::make_pair(*shot, *bare);
+    }
+
+    static constexpr uint32_t kAppColour = 0x3CB478;
+};
+
+// The user's theme is DMZ-White. Programs of each toolkit are started during a run with the
+// theme's name that Plasma's tool hands to the programs it starts (here read back from the
+// setting); some show their window and draw the pointer during the run, the others open their
+// window only after the end. After SIGTERM each window is shown again and the pointer brought
+// over it: a cursor a program makes after the end is the user's very picture (Tavirune's
+// theme stays as the user's theme under its name), every program still runs, and what the
+// programs made during the run is measured and written to the log.
+TEST_F(KwinProgramsTest, ProgramsStartedDuringARunShowTheUsersPicturesAfterIt) {
+    settle_on(kWhite);
+    PointerPlace place = kwin().app_place();
+    const std::vector<std::string> toolkits = {"gtk3", "qt5", "qt6"};
+
+    // What each toolkit shows for the user's theme, from a program started before the run.
+    std::map<std::string, std::vector<uint32_t>> users;
+    for (const std::string& toolkit : toolkits) {
+        ToolkitProgram before(kwin(), toolkit, toolkit + "-before", *kWhite, false);
+        ASSERT_TRUE(before.hears("ready") && before.hears("shown")) << before.process().log();
+        auto shown = pointer_over(before);
+        ASSERT_TRUE(shown);
+        users[toolkit] = square_around(shown->first, place.x, place.y);
+        EXPECT_LT(frame_at(shown->first, shown->second, frames_of(kKnot), place.x, place.y), 0);
+    }
+
+    ASSERT_TRUE(session->move_pointer(arrow.x, arrow.y));
+    auto program = start("tavirune");
+    ASSERT_TRUE(wait_until([&] { return setting_is_ours(); }, kPatience)) << program->log();
+    ASSERT_GE(wait_for_row(kKnot, arrow), 0) << program->log();
+    std::string ours = session->chosen_theme().value_or("");
+
+    std::vector<std::unique_ptr<ToolkitProgram>> during, later;
+    for (const std::string& toolkit : toolkits) {
+        during.push_back(
+            std::make_unique<ToolkitProgram>(kwin(), toolkit, toolkit + "-during", ours, false));
+        later.push_back(
+            std::make_unique<ToolkitProgram>(kwin(), toolkit, toolkit + "-later", ours, true));
+        ASSERT_TRUE(during.back()->hears("ready") && during.back()->hears("shown"))
+            << during.back()->process().log();
+        ASSERT_TRUE(later.back()->hears("ready")) << later.back()->process().log();
+        // During the run the program draws our picture: it took the theme's name.
+        auto shown = pointer_over(*during.back());
+        ASSERT_TRUE(shown);
+        EXPECT_GE(frame_at(shown->first, shown->second, frames_of(kKnot), place.x, place.y), 0)
+            << toolkit << " does not show the knot during the run (see app-" << toolkit
+            << "-during.png)";
+        during.back()->hide();
+    }
+
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+    EXPECT_EQ(session->chosen_theme(), kWhite);
+
+    for (size_t i = 0; i < toolkits.size(); ++i) {
+        SCOPED_TRACE(toolkits[i]);
+        // A window opened after the end: the user's picture.
+        ASSERT_TRUE(later[i]->show()) << later[i]->process().log();
+        auto shown = pointer_over(*later[i]);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(square_around(shown->first, place.x, place.y) == users[toolkits[i]])
+            << "a window opened after the end does not show the user's picture (see app-"
+            << later[i]->title() << ".png against app-" << toolkits[i] << "-before.png)";
+
+        // A window shown during the run and again after it: the program still runs, and what
+        // it shows is measured.
+        ASSERT_TRUE(during[i]->show()) << during[i]->process().log();
+        shown = pointer_over(*during[i]);
+        ASSERT_TRUE(shown);
+        bool user = square_around(shown->first, place.x, place.y) == users[toolkits[i]];
+        // Screenshots at irregular intervals tell a still picture from an animated one.
+        std::set<int> knot;
+        const int pauses_ms[] = {70, 190, 110, 260, 40, 150};
+        for (int pause : pauses_ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            std::optional<Surface> shot = session->screenshot("app-" + during[i]->title(), true);
+            ASSERT_TRUE(shot);
+            knot.insert(frame_at(*shot, shown->second, frames_of(kKnot), place.x, place.y));
+        }
+        knot.erase(-1);
+        std::cout << "[ measured ] " << toolkits[i]
+                  << " window shown during the run, after the end: "
+                  << (!knot.empty() ? "the knot, " + std::to_string(knot.size()) +
+                                          " of its frames in 6 screenshots"
+                      : user ? std::string("the user's picture")
+                             : std::string("another picture"))
+                  << std::endl;
+    }
+    for (auto* programs : {&during, &later}) {
+        for (auto& toolkit_program : *programs) {
+            EXPECT_TRUE(toolkit_program->process().running())
+                << toolkit_program->title() << " ended: " << toolkit_program->process().log();
+            toolkit_program->process().close_input();
+            EXPECT_EQ(toolkit_program->process().wait_exit(kPatience), std::optional<int>(0))
+                << toolkit_program->title() << ": " << toolkit_program->process().log();
+        }
+    }
 }
 
 }  // namespace

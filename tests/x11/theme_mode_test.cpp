@@ -486,15 +486,12 @@ TEST_F(ThemeModeTest, WhereProgramsKeepTheNameItLeadsToTheUsersThemeUntilALaterB
     EXPECT_EQ(folders().size(), 2u);
     fs::path stubs = settings / "cursor-theme.stubs";
     std::string text = read_text(stubs);
-    std::string boot, earlier;
-    for (unsigned char c : platform::cursortheme::this_boot()) {
-        static const char digits[] = "0123456789abcdef";
-        boot += {digits[c >> 4], digits[c & 15]};
-    }
+    std::string boot = platform::cursortheme::to_hex(platform::cursortheme::this_boot());
+    std::string earlier = platform::cursortheme::to_hex("an earlier boot");
     ASSERT_FALSE(boot.empty());
     for (size_t at = text.find(" " + boot + " "); at != std::string::npos;
          at = text.find(" " + boot + " "))
-        text.replace(at, boot.size() + 2, " 6561726c696572 ");  // "earlier"
+        text.replace(at, boot.size() + 2, " " + earlier + " ");
     std::ofstream(stubs, std::ios::trunc) << text;
     EXPECT_EQ(platform::cursortheme::recover_theme(settings.string(), &handing),
               platform::cursortheme::Recovery::kNothing);
