@@ -26,9 +26,15 @@ std::string with_argument(const CommandOption& option) {
 CommandChoice parse_command_line(std::span<const CommandOption> options, int argc,
                                  const char* const* argv) {
     CommandChoice choice;
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word.size() < 2 || word[0] != '-') {
+        // "--" ends the options, as for every command; the program takes no other words.
+        if (word == "--" && !options_ended) {
+            options_ended = true;
+            continue;
+        }
+        if (options_ended || word.size() < 2 || word[0] != '-') {
             choice.error = "unexpected argument '" + word + "'";
             return choice;
         }
@@ -68,8 +74,8 @@ std::string usage_text(std::span<const CommandOption> options) {
         width = std::max(width, with_argument(option).size());
     std::string text =
         "Usage: tavirune [OPTION]\n"
-        "Animated pictures for the desktop's standard cursors. With no option, Tavirune starts\n"
-        "as an icon on the X display that DISPLAY names.\n"
+        "Animated pictures for the desktop's standard cursors. With no option,\n"
+        "Tavirune starts as an icon on the X display that DISPLAY names.\n"
         "\n"
         "Options:\n";
     for (const CommandOption& option : options) {

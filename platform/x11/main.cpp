@@ -21,11 +21,13 @@ using platform::x11::X11Desktop;
 
 // Exit codes besides the program's own 0, as the manual page lists them.
 constexpr int kExitConnectionLost = 1;
-constexpr int kExitNoDisplay = 2;  // also a command line that cannot be read
+constexpr int kExitUsage = 2;  // a command line that cannot be read
 constexpr int kExitOtherCopyRuns = 4;
 // The desktop's cursor theme setting could not be put back; its record stays for the next
 // start and --restore.
 constexpr int kExitThemeSettingKept = 5;
+// No X display to run on: DISPLAY unset, or the display cannot be opened.
+constexpr int kExitNoDisplay = 6;
 // What an option prints is its answer: output that could not be written (a full disk, a
 // closed standard output) fails the option, as a theme that --export-theme could not write.
 constexpr int kExitOutputNotWritten = 1;
@@ -37,10 +39,9 @@ int restore_cursors(const std::string&);
 const CommandOption kOptions[] = {
     {"--help", nullptr, "show this help and exit", print_help},
     {"--version", nullptr, "show the version and exit", print_version},
-    {"--restore", nullptr, "put the theme's cursors back (what a killed run left) and exit",
-     restore_cursors},
+    {"--restore", nullptr, "put back what a killed run left, and exit", restore_cursors},
     // Needs no display: the saved choices as a cursor theme in DIR; 0, or 1 with the reason.
-    {"--export-theme", "DIR", "write the saved choices as a cursor theme into DIR and exit",
+    {"--export-theme", "DIR", "save the choices as a cursor theme in DIR and exit",
      platform::cursortheme::export_theme},
 };
 
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
     if (!choice.error.empty()) {
         std::fprintf(stderr, "tavirune: %s\n%s", choice.error.c_str(),
                      platform::x11::usage_text(kOptions).c_str());
-        return kExitNoDisplay;
+        return kExitUsage;
     }
     if (choice.option != nullptr)
         return with_output_written(choice.option->run(choice.argument));

@@ -60,6 +60,10 @@ TEST(CommandLine, ChoosesOneOptionWithItsArgument) {
         {{"--write-to=a=b"}, "--write-to", "a=b"},
         {{"--write-to="}, "--write-to", ""},
         {{"--write-to", ""}, "--write-to", ""},
+        // "--" ends the options.
+        {{"--"}, nullptr, ""},
+        {{"--help", "--"}, "--help", ""},
+        {{"--write-to", "--"}, "--write-to", "--"},
     };
     for (const Case& c : cases) {
         CommandChoice choice = parse(c.words);
@@ -84,7 +88,9 @@ TEST(CommandLine, RefusesWhatItCannotRead) {
         {{"--ignored", "arguments"}, "unknown option '--ignored'"},
         {{"-h"}, "unknown option '-h'"},
         {{"--hel"}, "unknown option '--hel'"},
-        {{"--"}, "unknown option '--'"},
+        {{"--", "--help"}, "unexpected argument '--help'"},
+        {{"--", "--"}, "unexpected argument '--'"},
+        {{"---"}, "unknown option '---'"},
         {{"stray"}, "unexpected argument 'stray'"},
         {{"-"}, "unexpected argument '-'"},
         {{""}, "unexpected argument ''"},
@@ -103,9 +109,8 @@ TEST(CommandLine, RefusesWhatItCannotRead) {
 TEST(CommandLine, UsageListsEveryOptionInOneColumn) {
     EXPECT_EQ(usage_text(kOptions),
               "Usage: tavirune [OPTION]\n"
-              "Animated pictures for the desktop's standard cursors. With no option, Tavirune "
-              "starts\n"
-              "as an icon on the X display that DISPLAY names.\n"
+              "Animated pictures for the desktop's standard cursors. With no option,\n"
+              "Tavirune starts as an icon on the X display that DISPLAY names.\n"
               "\n"
               "Options:\n"
               "  --help           show this help and exit\n"

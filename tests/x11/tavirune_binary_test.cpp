@@ -998,13 +998,22 @@ TEST(TaviruneWithoutDisplay, AnswersItsCommandLineWithoutTheDisplay) {
     for (const char* option : {"--help", "--version", "--restore"})
         EXPECT_NE(help.output().find(std::string("\n  ") + option + " "), std::string::npos)
             << option;
+    // It fits a terminal of 80 columns.
+    std::stringstream lines(help.output());
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 79u) << line;
 }
 
-TEST(TaviruneWithoutDisplay, SaysSoAndExitsWithCode2) {
+// No display has an exit code of its own, apart from a command line that cannot be read (2).
+TEST(TaviruneWithoutDisplay, SaysSoAndExitsWithCode6) {
     std::string dir = tavirune::test::TestDirectory("x11-no-display");
     Program program(dir, dir + "/tavirune.log", /*with_display=*/false);
-    EXPECT_EQ(program.wait_exit(kPatience), std::optional<int>(2));
+    EXPECT_EQ(program.wait_exit(kPatience), std::optional<int>(6));
     EXPECT_NE(program.log().find("DISPLAY"), std::string::npos) << program.log();
+    Program ended(dir, dir + "/ended.log", /*with_display=*/false, {"--"});
+    EXPECT_EQ(ended.wait_exit(kPatience), std::optional<int>(6)) << ended.log();
+    Program stray(dir, dir + "/stray.log", /*with_display=*/false, {"--", "--help"});
+    EXPECT_EQ(stray.wait_exit(kPatience), std::optional<int>(2)) << stray.log();
 }
 
 }  // namespace
