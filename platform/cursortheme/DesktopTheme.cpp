@@ -164,11 +164,16 @@ void retire(const std::string& settings_dir, const DesktopRow* desktop, const st
         remove_folder(folder);
 }
 
-// Removes a folder and takes it off the record (which the caller saves).
-void forget(ThemeRecord& record, const std::string& folder) {
-    remove_folder(folder);
+// Takes a folder off the record (which the caller saves).
+void unlist(ThemeRecord& record, const std::string& folder) {
     auto& folders = record.folders;
     folders.erase(std::remove(folders.begin(), folders.end(), folder), folders.end());
+}
+
+// Removes a folder and takes it off the record.
+void forget(ThemeRecord& record, const std::string& folder) {
+    remove_folder(folder);
+    unlist(record, folder);
 }
 
 bool save(const std::string& settings_dir, const ThemeRecord& record) {
@@ -620,10 +625,6 @@ bool DesktopTheme::save_record() {
     return save(m_settings_dir, m_record);
 }
 
-void DesktopTheme::forget_folder(const std::string& folder) {
-    forget(m_record, folder);
-}
-
 int DesktopTheme::job_fd() const {
     return m_job ? m_job->fd() : -1;
 }
@@ -749,8 +750,7 @@ void DesktopTheme::flush(uint64_t now_ms) {
             continue;
         }
         retire(m_settings_dir, m_desktop, it->folder, m_inherits);
-        auto& folders = m_record.folders;
-        folders.erase(std::remove(folders.begin(), folders.end(), it->folder), folders.end());
+        unlist(m_record, it->folder);
         it = m_removals.erase(it);
         removed = true;
     }

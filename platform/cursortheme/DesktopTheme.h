@@ -96,7 +96,6 @@ private:
     void take_change(const std::map<std::string, std::string>& said, uint64_t now_ms);
     void reload_record();
     bool save_record();
-    void forget_folder(const std::string& folder);
 
     const DesktopRow* m_desktop;
     std::string m_settings_dir;

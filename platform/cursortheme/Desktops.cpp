@@ -16,6 +16,7 @@
 #include "platform/cursortheme/ThemeWriter.h"
 #include "platform/posix/AtomicFile.h"
 #include "platform/posix/Process.h"
+#include "platform/posix/WindowsDirectory.h"
 
 namespace platform::cursortheme {
 
@@ -135,13 +136,8 @@ std::string kde_tool(const std::string& stem) {
 // kcminputrc of every folder of $XDG_CONFIG_DIRS: the system's defaults, which are nobody's
 // choice and must not be written into the user's file at the end. Empty when there is no home.
 std::string kde_user_file() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/')
-        return std::string(config) + "/kcminputrc";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.config/kcminputrc";
-    return "";
+    std::optional<std::string> config = posix::config_home();
+    return config ? *config + "/kcminputrc" : "";
 }
 
 ThemeSetting read_kde_file(const DesktopContext& context, const std::string& file) {

@@ -44,18 +44,22 @@ std::string why_not_made(const std::filesystem::path& dir, const std::error_code
 
 }  // namespace
 
+std::optional<std::string> config_home() {
+    if (auto config = directory_from("XDG_CONFIG_HOME"))
+        return config->string();
+    if (auto home = directory_from("HOME"))
+        return (*home / ".config").string();
+    return std::nullopt;
+}
+
 std::optional<std::string> windows_directory(std::string* problem) {
     problem->clear();
-    std::filesystem::path base;
-    if (auto config = directory_from("XDG_CONFIG_HOME"))
-        base = *config;
-    else if (auto home = directory_from("HOME"))
-        base = *home / ".config";
-    else {
+    std::optional<std::string> base = config_home();
+    if (!base) {
         *problem = "neither XDG_CONFIG_HOME nor HOME names a folder for the settings";
         return std::nullopt;
     }
-    std::filesystem::path dir = (base / "tavirune").lexically_normal();
+    std::filesystem::path dir = (std::filesystem::path(*base) / "tavirune").lexically_normal();
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error || !std::filesystem::is_directory(dir, error)) {

@@ -6,6 +6,10 @@
 
 namespace platform::posix {
 
+// The user's configuration folder as XDG says: $XDG_CONFIG_HOME, or $HOME/.config when that
+// is unset, empty or relative. Nothing when neither names an absolute path. It is not made.
+std::optional<std::string> config_home();
+
 // $XDG_CONFIG_HOME/tavirune, or $HOME/.config/tavirune when XDG_CONFIG_HOME is unset or empty,
 // made (with any missing parents) when it does not exist yet. Nothing when neither variable
 // names a directory, or when the folder cannot be made; then one line on stderr says why.

@@ -338,6 +338,16 @@ protected:
         }
     }
 
+    // The window manager's own places beside an xterm: its title bar and the desktop.
+    void window_manager_places(std::vector<Place>* list) {
+        start_client(Toolkit::Xterm, "xterm", 10, 40);
+        ASSERT_NO_FATAL_FAILURE(wait_for_clients());
+        *list = places();
+        std::erase_if(*list,
+                      [](const Place& place) { return place.std_index != platform::user::kArrow; });
+        ASSERT_EQ(list->size(), 2u);
+    }
+
     std::vector<Place> places() {
         std::vector<Place> list;
         for (const auto& client : clients) {
@@ -486,13 +496,8 @@ class WindowManagerCursorsTest : public RealClientsTest {};
 TEST_P(WindowManagerCursorsTest, RestoreAndTheNextRunAfterAKillPutTheWindowManagersCursorsBack) {
     int still = row_named("Arrow - Knot");
     std::vector<tavirune::x11test::Frame> frames = frames_of(still);
-    start_client(Toolkit::Xterm, "xterm", 10, 40);
-    ASSERT_NO_FATAL_FAILURE(wait_for_clients());
-    std::vector<Place> visited = places();
-    std::erase_if(visited, [](const Place& place) {
-        return place.std_index != platform::user::kArrow;  // the title bar and the desktop
-    });
-    ASSERT_EQ(visited.size(), 2u);
+    std::vector<Place> visited;
+    ASSERT_NO_FATAL_FAILURE(window_manager_places(&visited));
     Display* dpy = desk->display();
     auto noted = [&] {
         return !desk->property_values(DefaultRootWindow(dpy), "_TAVIRUNE_DEVICE_CURSORS").empty();
@@ -606,13 +611,8 @@ class WindowManagerLaterChangesTest : public RealClientsTest {};
 TEST_P(WindowManagerLaterChangesTest, AfterTheEndTheWindowManagersLaterCursorChangesShow) {
     int still = row_named("Arrow - Knot");
     std::vector<tavirune::x11test::Frame> frames = frames_of(still);
-    start_client(Toolkit::Xterm, "xterm", 10, 40);
-    ASSERT_NO_FATAL_FAILURE(wait_for_clients());
-    std::vector<Place> visited = places();
-    std::erase_if(visited, [](const Place& place) {
-        return place.std_index != platform::user::kArrow;  // the title bar and the desktop
-    });
-    ASSERT_EQ(visited.size(), 2u);
+    std::vector<Place> visited;
+    ASSERT_NO_FATAL_FAILURE(window_manager_places(&visited));
     tavirune::test::WriteSettings(config + "/tavirune", {still, 0, 0, 0, 0, 0, 0});
     Program program(config, dir + "/tavirune.log");
     for (const Place& place : visited) {
