@@ -493,6 +493,22 @@ protected:
     // (so that the program sees it enter) and waits until the pointer settles on a picture
     // that two screenshots in a row agree on, or on a frame of the knot (which animates, so
     // two screenshots seldom agree). The picture and the bare screen, or nothing.
+    // Hides the programs' windows and waits until none of them covers the place where the
+    // next one is looked at: every window has the same colour, so one left over there would
+    // pass for the next.
+    void hide(std::initializer_list<ToolkitProgram*> programs) {
+        for (ToolkitProgram* program : programs)
+            program->hide();
+        PointerPlace place = kwin().app_place();
+        EXPECT_TRUE(wait_until(
+            [&] {
+                std::optional<Surface> bare = session->screenshot("app-bare", false);
+                return bare && (bare->pixel(place.x, place.y) & 0xFFFFFF) != kAppColour;
+            },
+            kPatience))
+            << "a window of the programs stays in front (see app-bare.png)";
+    }
+
     std::optional<std::pair<Surface, Surface>> pointer_over(ToolkitProgram& program) {
         PointerPlace place = kwin().app_place();
         std::optional<Surface> bare;
@@ -583,7 +599,7 @@ TEST_F(KwinProgramsTest, ProgramsStartedDuringARunShowTheUsersPicturesAfterIt) {
         EXPECT_GE(frame_at(shown->first, shown->second, frames_of(kKnot), place.x, place.y), 0)
             << toolkit << " does not show the knot during the run (see app-" << toolkit
             << "-during.png)";
-        during.back()->hide();
+        hide({during.back().get()});
     }
 
     program->signal(SIGTERM);
@@ -623,6 +639,7 @@ TEST_F(KwinProgramsTest, ProgramsStartedDuringARunShowTheUsersPicturesAfterIt) {
                       : user ? std::string("the user's picture")
                              : std::string("another picture"))
                   << std::endl;
+        hide({later[i].get(), during[i].get()});
     }
     for (auto* programs : {&during, &later}) {
         for (auto& toolkit_program : *programs) {
