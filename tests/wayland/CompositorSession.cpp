@@ -157,6 +157,12 @@ std::string GnomeShellSession::start_compositor() {
     // The user's cursor size: the pictures are compared at the size they are drawn.
     if (!tool({"gsettings", "set", "org.gnome.desktop.interface", "cursor-size", "32"}).ok())
         return "gsettings cannot set the cursor size: " + tail_of(m_output + "/tool-gsettings.log");
+    // The pointer is moved from the top-left corner, where the hot corner would open the
+    // overview over the programs' windows.
+    if (!tool({"gsettings", "set", "org.gnome.desktop.interface", "enable-hot-corners", "false"})
+             .ok())
+        return "gsettings cannot turn the hot corner off: " +
+               tail_of(m_output + "/tool-gsettings.log");
 
     ChildSetup system_bus({"dbus-daemon", "--session", "--nofork",
                            "--address=unix:path=" + m_runtime + "/system-bus", "--print-address=1"},

@@ -405,6 +405,78 @@ TYPED_TEST(CompositorThemeTest, AThemeTheUserChoseMeanwhileStaysAfterTerm) {
     this->expect_users_again(kBlack);
 }
 
+// --- GNOME: a program's own cursor ------------------------------------------------------------
+
+using GnomeShellThemeTest = CompositorThemeTest<GnomeShellSession>;
+
+// A GTK program on Wayland asks the theme of GNOME's setting for its text field's I-beam
+// ("text"): with the pencil on the I-beam, the pencil shows over the field, and the user's
+// I-beam again after the end. The whole screen is kept as text-field.png.
+TEST_F(GnomeShellThemeTest, AProgramsTextFieldShowsThePictureChosenForTheIBeam) {
+    const int pencil = row_named("Pencil");
+    tavirune::test::WriteSettings(session->settings_dir(), {kKnot, 0, pencil, 0, 0, 0, 0});
+    settle_on(kWhite);
+    ChildSetup setup(
+        {"/usr/bin/python3", std::string(TAVIRUNE_SOURCE_DIR) + "/tests/wayland/text_field.py"},
+        session->output() + "/text-field.log");
+    setup.environment = session->session(false);
+    setup.environment.emplace_back("GDK_BACKEND", "wayland");
+    setup.base = Environment::kOnly;
+    setup.pipes = Pipes::kBoth;
+    ChildProcess field(setup);
+    ASSERT_EQ(field.hear(kPatience), std::optional<std::string>("shown")) << field.log();
+    // Low in the field, away from its line of text and its caret. GTK sets a cursor when the
+    // pointer comes into its window, as a user's hand brings it: the way there goes through
+    // the top bar. The user's I-beam is the picture that three such ways in a row agree on.
+    const PointerPlace text{"the text field", 512, 620, 2};
+    std::vector<uint32_t> users;
+    int agreeing = 0;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            if (!session->move_pointer(text.x, text.y))
+                return false;
+            std::optional<Surface> shot = session->screenshot("text-field-user", true);
+            if (!shot)
+                return false;
+            std::vector<uint32_t> square = square_around(*shot, text.x, text.y);
+            agreeing = square == users ? agreeing + 1 : 0;
+            users = square;
+            return agreeing == 2;
+        },
+        kPatience));
+
+    auto program = start("tavirune");
+    ASSERT_TRUE(wait_until([&] { return setting_is_ours(); }, kPatience)) << program->log();
+    std::optional<Surface> shot;
+    std::vector<tavirune::x11test::Frame> frames = frames_of(pencil);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            std::optional<Surface> bare = session->screenshot("text-field-bare", false);
+            if (!bare || !session->move_pointer(text.x, text.y))
+                return false;
+            shot = session->screenshot("text-field", true);
+            return shot && frame_at(*shot, *bare, frames, text.x, text.y) >= 0;
+        },
+        kPatience))
+        << "the text field does not show the pencil (see text-field.png); " << program->log();
+
+    program->signal(SIGTERM);
+    ASSERT_EQ(program->wait_exit(kPatience), std::optional<int>(0)) << program->log();
+    EXPECT_TRUE(wait_until(
+        [&] {
+            if (!session->move_pointer(text.x, text.y))
+                return false;
+            std::optional<Surface> after = session->screenshot("text-field-after", true);
+            return after && square_around(*after, text.x, text.y) == users;
+        },
+        kPatience))
+        << "the text field does not show the user's I-beam again (see text-field-after.png "
+           "against text-field-user.png)";
+    field.close_input();
+    EXPECT_EQ(field.wait_exit(kPatience), std::optional<int>(0)) << field.log();
+    ASSERT_TRUE(session->move_pointer(arrow.x, arrow.y));
+}
+
 // --- KDE: a user's theme that is gone at the end --------------------------------------------
 
 using KwinThemeTest = CompositorThemeTest<KwinSession>;
