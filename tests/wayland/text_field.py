@@ -18,6 +18,9 @@ entry { font-size: 28px; min-height: 360px; background-color: #ffffff; color: #2
 
 
 def main():
+    # The name the shell's top bar gives the window's program.
+    GLib.set_prgname('notes')
+    GLib.set_application_name('Notes')
     css = Gtk.CssProvider()
     css.load_from_data(CSS)
     Gtk.StyleContext.add_provider_for_screen(Gdk.Screen.get_default(), css,
