@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "platform/gdi/Png.h"
@@ -101,7 +102,10 @@ std::string CompositorSession::start() {
 }
 
 Variables CompositorSession::session(bool with_display) const {
+    // XDG_CACHE_HOME too: Mesa, which the compositors and the programs draw with, looks up
+    // the home folder in the password database, not in HOME, for a cache of its shaders.
     Variables variables = {{"HOME", m_home},
+                           {"XDG_CACHE_HOME", m_home + "/.cache"},
                            {"PATH", "/usr/local/bin:/usr/bin:/bin"},
                            {"XDG_RUNTIME_DIR", m_runtime},
                            {"DBUS_SESSION_BUS_ADDRESS", m_bus ? m_bus->address() : ""},
@@ -175,6 +179,35 @@ std::string GnomeShellSession::start_compositor() {
     if (system_address.rfind("unix:", 0) != 0)
         return "no second bus: " + tail_of(m_output + "/system-bus.log");
 
+    // GNOME Shell 43 can hang for good while it starts: it starts ibus-daemon with
+    // GLib.spawn_async and a child set-up written in JavaScript, which the forked child runs;
+    // when another of the shell's threads held GObject's type lock at the fork, the child
+    // waits for it forever and the shell for the child (seen under load in about one start of
+    // five; the stacks of both are in the closing note of the change that added this). A user
+    // logs in again; the test starts the shell again, and keeps each attempt's log.
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        std::string problem = start_shell(system_address);
+        if (problem.empty())
+            break;
+        m_driver.reset();
+        m_shell.reset();
+        for (const char* log : {"gnome-shell", "driver"}) {
+            std::error_code ec;
+            fs::rename(m_output + "/" + log + ".log",
+                       m_output + "/" + log + "-attempt-" + std::to_string(attempt) + ".log", ec);
+        }
+        if (attempt == kAttempts)
+            return problem;
+        std::cout << "[ note     ] " << problem << "; started again" << std::endl;
+    }
+    PointerPlace arrow = arrow_place();
+    if (!move_pointer(arrow.x, arrow.y))
+        return "the pointer does not move: " + tail_of(m_output + "/driver.log");
+    return "";
+}
+
+std::string GnomeShellSession::start_shell(const std::string& system_address) {
     // Without logind, mutter uses its own stand-in only when /run/systemd says that systemd
     // is not running: the shell gets an empty one in a mount namespace of its own.
     ChildSetup shell({"unshare", "-m", "sh", "-c",
@@ -194,9 +227,6 @@ std::string GnomeShellSession::start_compositor() {
     if (first_line(*m_driver, *m_shell) != std::optional<std::string>("ready"))
         return "GNOME Shell did not come up: " + tail_of(m_output + "/gnome-shell.log") +
                tail_of(m_output + "/driver.log");
-    PointerPlace arrow = arrow_place();
-    if (!move_pointer(arrow.x, arrow.y))
-        return "the pointer does not move: " + tail_of(m_output + "/driver.log");
     return "";
 }
 

@@ -112,6 +112,8 @@ public:
 
 private:
     std::string start_compositor() override;
+    // One start of the shell and its driver; empty when the driver says the shell is ready.
+    std::string start_shell(const std::string& system_address);
     Variables desktop_variables() const override;
 
     std::unique_ptr<ChildProcess> m_system_bus;
