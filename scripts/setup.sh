@@ -83,11 +83,13 @@ install_missing() {
     fi
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${options[@]}" "${missing[@]}"
 }
+# The packages of building and running go in the same way for both, so that scripts/test.sh
+# after scripts/run.sh installs what scripts/test.sh alone would.
+install_missing --no-install-recommends -- "${run_packages[@]}"
 if [ "$mode" = run ]; then
-    install_missing --no-install-recommends -- "${run_packages[@]}"
     set -- -DBUILD_TESTING=OFF "$@"
 else
-    install_missing -- "${run_packages[@]}" "${test_packages[@]}"
+    install_missing -- "${test_packages[@]}"
     install_missing --no-install-recommends -- "${compositor_packages[@]}"
     # A build folder that was set up without the tests gets them back.
     set -- -DBUILD_TESTING=ON "$@"
