@@ -8,7 +8,7 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-mode=test
+mode=tests
 targets=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -17,7 +17,7 @@ while [ $# -gt 0 ]; do
         shift
         ;;
     --target)
-        targets+=(--target "$2")
+        targets+=(--target "${2:?scripts/setup.sh: --target needs a name}")
         shift 2
         ;;
     *) break ;;
