@@ -4,7 +4,11 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TAVIRUNE_BUILD_DIR:-$here/build}"
-"$here/scripts/setup.sh" "$build" >&2
+# Only what building and running need, and only the program (and the demo when it is the one
+# to run): the tests' packages and targets are left to scripts/test.sh.
+targets=(--target tavirune)
+[ -n "${DISPLAY:-}" ] || targets+=(--target tavirune-demo)
+"$here/scripts/setup.sh" --run "${targets[@]}" "$build" >&2
 if [ -n "${DISPLAY:-}" ] && [ -x "$build/platform/x11/tavirune" ]; then
     exec "$build/platform/x11/tavirune"
 fi

@@ -1,17 +1,44 @@
 #!/usr/bin/env bash
-# Installs what Tavirune needs to build, test and run on Debian, then configures and builds it.
-# Usage: scripts/setup.sh [build-dir] [extra cmake arguments...]
+# Installs what Tavirune needs on Debian, then configures and builds it.
+# Usage: scripts/setup.sh [--run] [--target NAME]... [build-dir] [extra cmake arguments...]
+#   By default it installs everything the tests need and builds everything, the tests included.
+#   --run: only what building and running the program need, and a build without the tests
+#   (-DBUILD_TESTING=OFF).
+#   --target NAME: builds that target (and what it needs) instead of everything; may be repeated.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+mode=tests
+targets=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --run)
+        mode=run
+        shift
+        ;;
+    --target)
+        targets+=(--target "${2:?scripts/setup.sh: --target needs a name}")
+        shift 2
+        ;;
+    *) break ;;
+    esac
+done
 build="${1:-$here/build}"
 shift || true
 
-packages=(
+# Building and running: the compiler and build tools, the libraries of the platform (PNG,
+# FreeType, Fontconfig and the fonts it looks up by name), the X11 host's libraries, and giflib
+# for the demo's film.
+run_packages=(
     cmake ninja-build g++ pkg-config
-    libgtest-dev googletest libbenchmark-dev
     libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra libgif-dev
     libx11-dev libx11-xcb-dev libxcb1-dev libxfixes-dev libxcursor-dev libxi-dev libxrender-dev
+)
+# The tests add GoogleTest and Google Benchmark, libxtst and libxres for the X11 test kit, the
+# real X server, window managers, toolkits, desktop tools and compositors they run against, the
+# Debian tools of the package test, and clang for the fuzzer.
+test_packages=(
+    libgtest-dev googletest libbenchmark-dev
     libxtst-dev
     xvfb x11-xserver-utils dmz-cursor-theme desktop-file-utils openbox i3-wm
     clang libclang-rt-14-dev
@@ -56,8 +83,17 @@ install_missing() {
     fi
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${options[@]}" "${missing[@]}"
 }
-install_missing -- "${packages[@]}"
-install_missing --no-install-recommends -- "${compositor_packages[@]}"
+# The packages of building and running go in the same way for both, so that scripts/test.sh
+# after scripts/run.sh installs what scripts/test.sh alone would.
+install_missing --no-install-recommends -- "${run_packages[@]}"
+if [ "$mode" = run ]; then
+    set -- -DBUILD_TESTING=OFF "$@"
+else
+    install_missing -- "${test_packages[@]}"
+    install_missing --no-install-recommends -- "${compositor_packages[@]}"
+    # A build folder that was set up without the tests gets them back.
+    set -- -DBUILD_TESTING=ON "$@"
+fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" "${targets[@]}"

@@ -1,7 +1,9 @@
 // Screens captured one after another, kept as what changed, written out as a looping GIF.
 #include "GifRecorder.h"
 
+#ifdef TAVIRUNE_DEMO_GIF
 #include <gif_lib.h>
+#endif
 
 #include "platform/Rects.h"
 
@@ -38,10 +40,12 @@ std::optional<RECT> difference(const platform::gdi::Surface& a, const platform::
     return box;
 }
 
+#ifdef TAVIRUNE_DEMO_GIF
 // GIF delays are in hundredths of a second.
 int centiseconds(uint64_t ms) {
     return static_cast<int>(std::clamp<uint64_t>((ms + 5) / 10, 2, 65535));
 }
+#endif
 
 }  // namespace
 
@@ -106,9 +110,20 @@ RECT GifRecorder::crop() const {
     return platform::intersected(r, whole);
 }
 
+bool GifRecorder::can_write() {
+#ifdef TAVIRUNE_DEMO_GIF
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::optional<std::string> GifRecorder::write(const std::string& path) const {
     if (m_frames.empty())
         return std::string("nothing was recorded");
+#ifndef TAVIRUNE_DEMO_GIF
+    return std::string("cannot write ") + path + ": this build of the demo has no giflib";
+#else
     // A single screen shows whole; otherwise only the part that moves.
     const RECT area = m_any_change ? crop() : m_frames.front().rect;
 
@@ -178,6 +193,7 @@ std::optional<std::string> GifRecorder::write(const std::string& path) const {
         return std::string("cannot write ") + path + ": " +
                GifErrorString(write_error ? write_error : error);
     return std::nullopt;
+#endif
 }
 
 }  // namespace demo

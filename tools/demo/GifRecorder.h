@@ -30,6 +30,9 @@ public:
     // before a second, different screen has been added.
     RECT crop() const;
 
+    // Whether this build writes GIF files: it does with giflib, which a build without the tests
+    // may lack.
+    static bool can_write();
     // Writes the GIF; an error text, or nothing when it was written.
     std::optional<std::string> write(const std::string& path) const;
 

@@ -366,16 +366,22 @@ TourResult Tour::run() {
 
     result.frames = m_film.frame_count();
     result.film_area = m_film.crop();
-    const std::string film = m_options.out_dir + "/tour.gif";
-    if (std::optional<std::string> error = m_film.write(film))
-        fail(*error);
-    // giflib makes its files private; these are for showing.
-    std::error_code ignored;
-    std::filesystem::permissions(
-        film,
-        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-            std::filesystem::perms::group_read | std::filesystem::perms::others_read,
-        ignored);
+    // A build without giflib photographs only.
+    if (GifRecorder::can_write()) {
+        const std::string film = m_options.out_dir + "/tour.gif";
+        if (std::optional<std::string> error = m_film.write(film)) {
+            fail(*error);
+        } else {
+            result.film = true;
+            // giflib makes its files private; these are for showing.
+            std::error_code ignored;
+            std::filesystem::permissions(
+                film,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                    std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                ignored);
+        }
+    }
     result.error = m_error;
     return result;
 }

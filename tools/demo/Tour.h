@@ -9,7 +9,8 @@
 namespace demo {
 
 struct TourOptions {
-    // Where the pictures go: settings.png, about.png, desktop.png and tour.gif.
+    // Where the pictures go: settings.png, about.png, desktop.png and, when the demo can write
+    // GIF files (GifRecorder::can_write), tour.gif.
     std::string out_dir;
     // The program's Windows directory for the run, where it keeps its settings file.
     std::string windows_dir;
@@ -22,6 +23,8 @@ struct TourResult {
     std::string error;
     int exit_code = -1;
     size_t frames = 0;
+    // Whether tour.gif was written.
+    bool film = false;
     RECT film_area{};
 };
 

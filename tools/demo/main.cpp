@@ -40,7 +40,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavirune-demo: %s\n", result.error.c_str());
         return 1;
     }
-    for (const char* name : {"settings.png", "about.png", "desktop.png", "tour.gif"})
+    for (const char* name : {"settings.png", "about.png", "desktop.png"})
         std::printf("%s\n", (out / name).c_str());
+    if (result.film)
+        std::printf("%s\n", (out / "tour.gif").c_str());
+    else
+        std::fprintf(stderr, "tavirune-demo: built without giflib, so there is no tour.gif\n");
     return 0;
 }
