@@ -89,8 +89,17 @@ install_missing --no-install-recommends -- "${run_packages[@]}"
 if [ "$mode" = run ]; then
     set -- -DBUILD_TESTING=OFF "$@"
 else
+    # The cursor themes of the tests come with a claim on the machine's default cursor theme
+    # (the x-cursor-theme alternative: breeze's has the highest priority). A machine that had a
+    # default keeps it: one that the installs changed is set back.
+    cursor_default() { update-alternatives --query x-cursor-theme 2>/dev/null | sed -n 's/^Value: //p'; }
+    default_before="$(cursor_default)"
     install_missing -- "${test_packages[@]}"
     install_missing --no-install-recommends -- "${compositor_packages[@]}"
+    if [ -n "$default_before" ] && [ "$(cursor_default)" != "$default_before" ]; then
+        echo "The installs changed the default cursor theme: setting it back to $default_before"
+        "${sudo_cmd[@]}" update-alternatives --set x-cursor-theme "$default_before"
+    fi
     # A build folder that was set up without the tests gets them back.
     set -- -DBUILD_TESTING=ON "$@"
 fi
