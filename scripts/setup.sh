@@ -32,6 +32,11 @@ compositor_packages=(
     # The programs of the KWin tests: Xwayland, and Qt 5 and Qt 6 on Wayland itself.
     xwayland qtwayland5 python3-pyqt6 qt6-wayland
 )
+# What the package test checks the packages with, as a distribution's packager does: lintian,
+# hardening-check (devscripts), appstreamcli with its compose addon, rpmbuild and rpmlint.
+package_check_packages=(
+    lintian devscripts appstream appstream-compose rpm rpmlint
+)
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
@@ -58,6 +63,7 @@ install_missing() {
 }
 install_missing -- "${packages[@]}"
 install_missing --no-install-recommends -- "${compositor_packages[@]}"
+install_missing --no-install-recommends -- "${package_check_packages[@]}"
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)"
