@@ -6,7 +6,7 @@
 # Usage: package_test.sh <build dir> <version>. Exits 77 (skipped) on a system without the
 # Debian package tools; with them, every other tool it needs must be there too.
 set -euo pipefail
-build="$1"
+build="$(cd "$1" && pwd)"
 version="$2"
 
 for tool in dpkg dpkg-deb; do
@@ -190,11 +190,11 @@ zcat "$root/usr/share/doc/tavirune/changelog.Debian.gz" | head -n 1 | grep -q "^
     fail "the Debian changelog's entry is not ${version}-1"
 
 # lintian, pedantic: no error and no warning; the informational and pedantic tags are printed.
-lintian --display-info --pedantic --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || true
-cat "$work/lintian"
-if grep -E '^[EW]: ' "$work/lintian" >/dev/null; then
+if ! lintian --fail-on error,warning --display-info --pedantic --tag-display-limit 0 "$deb" \
+    >"$work/lintian" 2>&1; then
     fail "lintian has errors or warnings"
 fi
+cat "$work/lintian"
 
 # The RPM of the same files: its header, then rpmlint without an error. Its warnings are
 # printed: Debian's rpmlint knows no licence names (a distribution's configuration lists them)
@@ -221,7 +221,8 @@ expect_equal "folders the RPM owns" /usr/share/doc/tavirune "$(cat "$work/rpm-di
 rpmlint "$rpmfile" >"$work/rpmlint" 2>&1 || true
 cat "$work/rpmlint"
 # Signing is the distribution's part, with its own key.
-if grep -E ': E: ' "$work/rpmlint" | grep -v ': E: no-signature$' >/dev/null; then
+if ! grep -q '^ *1 packages and 0 specfiles checked' "$work/rpmlint" ||
+    grep -E ': E: ' "$work/rpmlint" | grep -v ': E: no-signature$' >/dev/null; then
     fail "rpmlint has errors"
 fi
 
