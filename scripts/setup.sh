@@ -59,6 +59,11 @@ compositor_packages=(
     # The programs of the KWin tests: Xwayland, and Qt 5 and Qt 6 on Wayland itself.
     xwayland qtwayland5 python3-pyqt6 qt6-wayland
 )
+# What the package test checks the packages with, as a distribution's packager does: lintian,
+# hardening-check (devscripts), appstreamcli with its compose addon, rpmbuild and rpmlint.
+package_check_packages=(
+    lintian devscripts appstream appstream-compose rpm rpmlint
+)
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
@@ -96,6 +101,7 @@ else
     default_before="$(cursor_default)"
     install_missing -- "${test_packages[@]}"
     install_missing --no-install-recommends -- "${compositor_packages[@]}"
+    install_missing --no-install-recommends -- "${package_check_packages[@]}"
     if [ -n "$default_before" ] && [ "$(cursor_default)" != "$default_before" ]; then
         echo "The installs changed the default cursor theme: setting it back to $default_before"
         "${sudo_cmd[@]}" update-alternatives --set x-cursor-theme "$default_before"

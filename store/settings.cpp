@@ -2,6 +2,7 @@
  */
 #include "store/settings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -61,6 +62,9 @@ void LoadSettings(void) {
     FILE* fp;
     int16_t iStd;
     WORD wAnim;
+    size_t cbRead;
+    BOOL fReadFailed;
+    int nError;
 
     if (!GetSettingsPath(szPath, 1169))
         return;
@@ -73,10 +77,19 @@ void LoadSettings(void) {
                     szProblem);
         return;
     }
-    /* A short file leaves the words it does not reach at "(default)". */
+    /* A short file leaves the words it does not reach at "(default)". A read that fails is
+       no end of the file: what came before the failure is not taken for the whole record, and
+       every cursor keeps its default, as for a file that cannot be opened. */
     memset(abRecord, 0, sizeof(abRecord));
-    fread(abRecord, 1, CB_RECORD, fp);
+    cbRead = fread(abRecord, 1, CB_RECORD, fp);
+    fReadFailed = cbRead < CB_RECORD && ferror(fp);
+    nError = errno;
     fclose(fp);
+    if (fReadFailed) {
+        fprintf(stderr, "tavirune: %s cannot be read: %s; the cursors keep their defaults\n",
+                szPath, strerror(nError));
+        return;
+    }
 
     for (iStd = 0; iStd < 7; iStd++) {
         wAnim = (WORD)(abRecord[2 * iStd] | (abRecord[2 * iStd + 1] << 8));

@@ -376,6 +376,15 @@ TEST(Settings, OddSetupsNeverHangAndNeverLoseWhatIsOnDisk) {
              EXPECT_TRUE(fs::is_symlink(SettingsPath(dir)));
              EXPECT_EQ(fs::read_symlink(SettingsPath(dir)), "/dev/zero");
          }},
+        // A regular file whose read fails part of the way (here at once: the kernel's view of
+        // the reader's own memory at address 0) is not taken for a short file.
+        {"TAVIRUNE.DAT links to a file whose read fails",
+         [](const std::string& dir) { fs::create_symlink("/proc/self/mem", SettingsPath(dir)); },
+         false, defaults, "cannot be read: Input/output error",
+         "could not be written in place: Input/output error",
+         [](const std::string& dir) {
+             EXPECT_EQ(fs::read_symlink(SettingsPath(dir)), "/proc/self/mem");
+         }},
         {"TAVIRUNE.DAT links into a dotfiles folder",
          [&](const std::string& dir) {
              fs::create_directories(dir + "/dotfiles/conf");

@@ -947,7 +947,8 @@ TEST_F(TaviruneBinaryTest, InstalledIntoADestdirRunsAndItsStartupEntryRunsTheIns
     ASSERT_EQ(std::system(command.c_str()), 0) << text_of(dir + "/install.log");
     const std::string installed = root + "/usr/bin/tavirune";
     ASSERT_TRUE(std::filesystem::exists(installed)) << text_of(dir + "/install.log");
-    ASSERT_TRUE(std::filesystem::exists(root + "/usr/share/applications/tavirune.desktop"));
+    ASSERT_TRUE(std::filesystem::exists(
+        root + "/usr/share/applications/io.github.tavirune.tavirune.desktop"));
 
     desk->open_pointer_window("left_ptr", 0, 0, 400, 300);
     write_settings({kKnot, 0, 0, 0, 0, 0, 0});
