@@ -149,7 +149,8 @@ if [ "${#hardening_options[@]}" -gt 0 ] && [[ "$arch" == amd64 || "$arch" == i38
         n=$((n + 1))
         mkdir -p "$work/objects/$n"
         (cd "$work/objects/$n" && ar x "$archive")
-    done < <(find "$build" -name 'libtavirune_*.a' -print0)
+    # Not the build of the source without its tests that a test makes inside this build.
+    done < <(find "$build" -path "$build/tests/build" -prune -o -name 'libtavirune_*.a' -print0)
     unmarked=0
     marked=0
     for object in "$work"/objects/*/* "$build"/platform/x11/CMakeFiles/tavirune.dir/*.o; do
