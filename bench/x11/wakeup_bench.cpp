@@ -158,6 +158,22 @@ Result measure_reference(const std::string& dir, int row, std::chrono::seconds w
     return result;
 }
 
+// The bare loop: an X client that wakes 20 times a second and does nothing else.
+Result measure_bare_loop(const std::string& dir, std::chrono::seconds window,
+                         std::chrono::seconds trace_window) {
+    XvfbServer server;
+    if (!server.ok())
+        give_up("Xvfb did not start");
+    setenv("DISPLAY", server.display().c_str(), 1);
+    TestDesk desk(server.display());
+    ChildSetup setup({TAVIRUNE_BARE_LOOP}, dir + "/bare-loop.log");
+    setup.ending = Ending::kTerminate;
+    ChildProcess loop(setup);
+    Result result;
+    measure_steady(desk, loop.pid(), server.pid(), window, trace_window, &result);
+    return result;
+}
+
 std::string percent(double cpu, double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f %%", 100 * cpu / seconds);
@@ -214,16 +230,18 @@ int main(int argc, char** argv) {
     Result one = measure_program(binary, dir, "arrow", Rows{arrow}, window, trace_window);
     Result seven = measure_program(binary, dir, "seven", all_seven, window, trace_window);
     Result reference = measure_reference(dir, arrow, window, trace_window);
+    Result bare = measure_bare_loop(dir, window, trace_window);
     std::filesystem::remove_all(dir);
 
     std::printf(
         "X11 host under Xvfb, CPU over %lld s a case, system calls over %lld s apart\n"
         "(the pointer over a window that shows the arrow; the reference animates the arrow's\n"
-        "frames as one animated cursor on the root window, the pointer over the root)\n\n",
+        "frames as one animated cursor on the root window, the pointer over the root; the bare\n"
+        "loop is an X client that only wakes 20 times a second)\n\n",
         static_cast<long long>(window.count()), static_cast<long long>(trace_window.count()));
-    print_row("", {"nothing", "the arrow", "all seven", "reference"});
-    print_row("", {"replaced", "animated", "animated", "client"});
-    const std::vector<const Result*> columns = {&nothing, &one, &seven, &reference};
+    print_row("", {"nothing", "the arrow", "all seven", "reference", "bare loop"});
+    print_row("", {"replaced", "animated", "animated", "client", "20 Hz"});
+    const std::vector<const Result*> columns = {&nothing, &one, &seven, &reference, &bare};
     std::vector<std::string> cells;
     for (const Result* r : columns) {
         char text[32];
@@ -270,9 +288,10 @@ int main(int argc, char** argv) {
     print_row("cursor changes on screen per second", cells);
     print_row("tavirune CPU (% of a core)",
               {percent(nothing.program_cpu, nothing.seconds), percent(one.program_cpu, one.seconds),
-               percent(seven.program_cpu, seven.seconds), "-"});
+               percent(seven.program_cpu, seven.seconds), "-", "-"});
     print_row("reference client CPU",
-              {"-", "-", "-", percent(reference.program_cpu, reference.seconds)});
+              {"-", "-", "-", percent(reference.program_cpu, reference.seconds),
+               percent(bare.program_cpu, bare.seconds)});
     cells.clear();
     for (const Result* r : columns)
         cells.push_back(percent(r->server_cpu, r->seconds));
@@ -286,6 +305,10 @@ int main(int argc, char** argv) {
     double by_itself = (reference.program_cpu + reference.server_cpu) / reference.seconds;
     std::printf("\nsystem calls per idle wakeup (nothing replaced): %s (goal 1)\n",
                 per_wakeup(nothing.calls.total, nothing.calls).c_str());
+    double idle = nothing.program_cpu / nothing.seconds;
+    double floor = bare.program_cpu / bare.seconds;
+    std::printf("ratio, tavirune with nothing replaced / the bare loop: %.2f (goal <= 1.3)\n",
+                floor > 0 ? idle / floor : 0.0);
     std::printf(
         "ratio, (tavirune + Xvfb, the arrow animated) / (Xvfb + reference client): %.2f "
         "(goal <= 1.25)\n",
