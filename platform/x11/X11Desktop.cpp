@@ -193,7 +193,7 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
     // A wakeup at which nothing came costs its poll alone. What was read already is handled
     // without a read, requests are written only when some wait (before the poll, so that
     // nothing waits through it), and the socket is read only when the poll says that
-    // something came, once.
+    // something came.
     bool any = handle_queued_events();
     bool signalled = false;
     if (m_connection->alive()) {
@@ -235,8 +235,7 @@ bool X11Desktop::handle_queued_events() {
     Display* dpy = m_connection->display();
     bool any = false;
     while (m_connection->alive()) {
-        // A round trip in a handler, or a write, may read more: those are handled too.
-        m_connection->take_read();
+        // A round trip in a handler, or a flush, may read more: those are handled too.
         if (XEventsQueued(dpy, QueuedAlready) > 0) {
             XEvent event;
             XNextEvent(dpy, &event);
