@@ -260,9 +260,9 @@ bool Connection::has_pending_output() const {
     return last != m_flushed && last != LastKnownRequestProcessed(m_display);
 }
 
-// XFlush writes Xlib's buffer and then reads what the server sent meanwhile, once, into
-// Xlib's queue: an event that answers what was just written, and came already, is handled in
-// the same wakeup. It is called only when requests wait, so that a wakeup without any costs
+// XFlush writes Xlib's buffer and then reads what the server sent meanwhile into Xlib's
+// queue: an event that answers what was just written, and came already, is handled in the
+// same wakeup. It is called only when requests wait, so that a wakeup without any costs
 // its poll alone.
 void Connection::flush() {
     if (g_lost)
