@@ -6,7 +6,8 @@
 #   from start to the first frame on screen (10 s a case unless seconds is given).
 # wakeups: the system calls of each wakeup, counted through ptrace, and the CPU of the program
 #   and of the server with nothing replaced, the arrow animated and all seven cursors animated,
-#   against a reference client whose animated cursor the server animates by itself (20 s a
+#   against a reference client whose animated cursor the server animates by itself, and the
+#   CPU of a bare loop that only wakes 20 times a second, the floor of an idle wakeup (20 s a
 #   case unless seconds is given).
 #
 #   scripts/bench-x11.sh [build-dir] [seconds] [traffic|wakeups|all]

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -80,25 +81,46 @@ int count_cursor_changes(TestDesk& desk) {
     return changes;
 }
 
-// Past the start and the first cycles (every picture on the server): CPU over `window`, then
-// the system calls of `traced` over `trace_window`.
-void measure_steady(TestDesk& desk, pid_t traced, pid_t server, std::chrono::seconds window,
-                    std::chrono::seconds trace_window, Result* result) {
+// One process measured: the one traced, its server, the desk on that server.
+struct Case {
+    TestDesk* desk;
+    pid_t traced;
+    pid_t server;
+    Result* result;
+};
+
+// Past the start and the first cycles (every picture on the server): the CPU of every case
+// over the same `window`, so that the machine's load falls on all of them alike, then the
+// system calls of each traced process over `trace_window`, one after the other.
+void measure_steady(const std::vector<Case>& cases, std::chrono::seconds window,
+                    std::chrono::seconds trace_window) {
     std::this_thread::sleep_for(2s);
-    watch_cursor(desk);
+    for (const Case& c : cases)
+        watch_cursor(*c.desk);
     auto started = std::chrono::steady_clock::now();
-    double program_before = cpu_seconds(traced), server_before = cpu_seconds(server);
+    std::vector<double> program_before, server_before;
+    for (const Case& c : cases) {
+        program_before.push_back(cpu_seconds(c.traced));
+        server_before.push_back(cpu_seconds(c.server));
+    }
     std::this_thread::sleep_for(window);
-    double program_after = cpu_seconds(traced), server_after = cpu_seconds(server);
-    result->seconds =
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Result* result = cases[i].result;
+        result->program_cpu = cpu_seconds(cases[i].traced) - program_before[i];
+        result->server_cpu = cpu_seconds(cases[i].server) - server_before[i];
+    }
+    double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    result->program_cpu = program_after - program_before;
-    result->server_cpu = server_after - server_before;
-    result->cursor_changes = count_cursor_changes(desk) / result->seconds;
-    result->calls = trace_syscalls(traced, trace_window);
-    if (!result->calls.ok)
-        std::fprintf(stderr, "x11_wakeup_bench: no system calls counted: %s\n",
-                     result->calls.problem.c_str());
+    for (const Case& c : cases) {
+        c.result->seconds = seconds;
+        c.result->cursor_changes = count_cursor_changes(*c.desk) / seconds;
+    }
+    for (const Case& c : cases) {
+        c.result->calls = trace_syscalls(c.traced, trace_window);
+        if (!c.result->calls.ok)
+            std::fprintf(stderr, "x11_wakeup_bench: no system calls counted: %s\n",
+                         c.result->calls.problem.c_str());
+    }
 }
 
 void wait_for_change(TestDesk& desk, const CursorImage& before) {
@@ -107,10 +129,11 @@ void wait_for_change(TestDesk& desk, const CursorImage& before) {
         give_up("the cursor on screen did not change");
 }
 
-// The program with these rows, the pointer over a window that shows the arrow.
+// The program with these rows, the pointer over a window that shows the arrow; with `bare`,
+// the bare loop beside it on a server of its own, measured over the same window.
 Result measure_program(const std::string& binary, const std::string& dir, const char* name,
                        const Rows& rows, std::chrono::seconds window,
-                       std::chrono::seconds trace_window) {
+                       std::chrono::seconds trace_window, Result* bare = nullptr) {
     XvfbServer server;
     if (!server.ok())
         give_up("Xvfb did not start");
@@ -132,7 +155,22 @@ Result measure_program(const std::string& binary, const std::string& dir, const 
     if (rows[0] != 0)
         wait_for_change(desk, theme);
     Result result;
-    measure_steady(desk, program.pid(), server.pid(), window, trace_window, &result);
+    std::vector<Case> cases = {{&desk, program.pid(), server.pid(), &result}};
+    std::optional<XvfbServer> bare_server;
+    std::optional<TestDesk> bare_desk;
+    std::optional<ChildProcess> bare_loop;
+    if (bare != nullptr) {
+        bare_server.emplace();
+        if (!bare_server->ok())
+            give_up("Xvfb did not start");
+        bare_desk.emplace(bare_server->display());
+        ChildSetup loop_setup({TAVIRUNE_BARE_LOOP}, dir + "/bare-loop.log");
+        loop_setup.environment = {{"DISPLAY", bare_server->display()}};
+        loop_setup.ending = Ending::kTerminate;
+        bare_loop.emplace(loop_setup);
+        cases.push_back({&*bare_desk, bare_loop->pid(), bare_server->pid(), bare});
+    }
+    measure_steady(cases, window, trace_window);
     program.signal(SIGTERM);
     if (!program.wait_exit(10s))
         std::fprintf(stderr, "x11_wakeup_bench: tavirune did not end on SIGTERM\n");
@@ -154,7 +192,7 @@ Result measure_reference(const std::string& dir, int row, std::chrono::seconds w
     ChildProcess client(setup);
     wait_for_change(desk, before);
     Result result;
-    measure_steady(desk, client.pid(), server.pid(), window, trace_window, &result);
+    measure_steady({{&desk, client.pid(), server.pid(), &result}}, window, trace_window);
     return result;
 }
 
@@ -210,7 +248,9 @@ int main(int argc, char** argv) {
             give_up("a row of the catalogue was not found by its name");
     }
 
-    Result nothing = measure_program(binary, dir, "nothing", Rows{}, window, trace_window);
+    // The bare loop runs beside the program that replaces nothing: the two are compared.
+    Result bare;
+    Result nothing = measure_program(binary, dir, "nothing", Rows{}, window, trace_window, &bare);
     Result one = measure_program(binary, dir, "arrow", Rows{arrow}, window, trace_window);
     Result seven = measure_program(binary, dir, "seven", all_seven, window, trace_window);
     Result reference = measure_reference(dir, arrow, window, trace_window);
@@ -219,11 +259,13 @@ int main(int argc, char** argv) {
     std::printf(
         "X11 host under Xvfb, CPU over %lld s a case, system calls over %lld s apart\n"
         "(the pointer over a window that shows the arrow; the reference animates the arrow's\n"
-        "frames as one animated cursor on the root window, the pointer over the root)\n\n",
+        "frames as one animated cursor on the root window, the pointer over the root; the bare\n"
+        "loop is an X client that only wakes 20 times a second, measured over the same seconds\n"
+        "as the program that replaces nothing, each on a server of its own)\n\n",
         static_cast<long long>(window.count()), static_cast<long long>(trace_window.count()));
-    print_row("", {"nothing", "the arrow", "all seven", "reference"});
-    print_row("", {"replaced", "animated", "animated", "client"});
-    const std::vector<const Result*> columns = {&nothing, &one, &seven, &reference};
+    print_row("", {"nothing", "the arrow", "all seven", "reference", "bare loop"});
+    print_row("", {"replaced", "animated", "animated", "client", "20 Hz"});
+    const std::vector<const Result*> columns = {&nothing, &one, &seven, &reference, &bare};
     std::vector<std::string> cells;
     for (const Result* r : columns) {
         char text[32];
@@ -270,9 +312,10 @@ int main(int argc, char** argv) {
     print_row("cursor changes on screen per second", cells);
     print_row("tavirune CPU (% of a core)",
               {percent(nothing.program_cpu, nothing.seconds), percent(one.program_cpu, one.seconds),
-               percent(seven.program_cpu, seven.seconds), "-"});
+               percent(seven.program_cpu, seven.seconds), "-", "-"});
     print_row("reference client CPU",
-              {"-", "-", "-", percent(reference.program_cpu, reference.seconds)});
+              {"-", "-", "-", percent(reference.program_cpu, reference.seconds),
+               percent(bare.program_cpu, bare.seconds)});
     cells.clear();
     for (const Result* r : columns)
         cells.push_back(percent(r->server_cpu, r->seconds));
@@ -286,6 +329,10 @@ int main(int argc, char** argv) {
     double by_itself = (reference.program_cpu + reference.server_cpu) / reference.seconds;
     std::printf("\nsystem calls per idle wakeup (nothing replaced): %s (goal 1)\n",
                 per_wakeup(nothing.calls.total, nothing.calls).c_str());
+    double idle = nothing.program_cpu / nothing.seconds;
+    double floor = bare.program_cpu / bare.seconds;
+    std::printf("ratio, tavirune with nothing replaced / the bare loop: %.2f (goal <= 1.3)\n",
+                floor > 0 ? idle / floor : 0.0);
     std::printf(
         "ratio, (tavirune + Xvfb, the arrow animated) / (Xvfb + reference client): %.2f "
         "(goal <= 1.25)\n",

@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
-#include <X11/Xlibint.h>
 #include <X11/extensions/XI.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
@@ -242,85 +240,47 @@ void Connection::query_extensions() {
     }
 }
 
-// The connection's setup says; Xlib keeps it in its private part of the display.
+// The connection's setup says.
 unsigned long Connection::resource_mask() const {
-    return m_display->resource_mask;
+    return xcb_get_setup(m_xcb)->resource_id_mask;
 }
 
 int Connection::socket() const {
     return ConnectionNumber(m_display);
 }
 
-// Xlib hands its requests to XCB only to write them at once, so its own buffer is all that
-// can wait. XCB queues only requests made through XCB itself, which nothing here makes;
-// flush() asks it anyway, and it returns without a system call when it holds none.
+// Xlib's public counters tell without a system call: a request made after the last flush of
+// ours, that the server has not answered either (a round trip writes all before it), may wait
+// in Xlib's buffer. One that Xlib wrote by itself, its buffer full, only costs a flush of
+// nothing.
 bool Connection::has_pending_output() const {
-    return !g_lost && m_display->bufptr != m_display->buffer;
+    if (g_lost)
+        return false;
+    unsigned long last = NextRequest(m_display) - 1;
+    return last != m_flushed && last != LastKnownRequestProcessed(m_display);
 }
 
+// XFlush writes Xlib's buffer and then reads what the server sent meanwhile into Xlib's
+// queue: an event that answers what was just written, and came already, is handled in the
+// same wakeup. It is called only when requests wait, so that a wakeup without any costs
+// its poll alone.
 void Connection::flush() {
     if (g_lost)
         return;
-    // XFlush would read the socket afterwards as well, until it finds nothing there.
     if (has_pending_output()) {
-        LockDisplay(m_display);
-        _XSend(m_display, nullptr, 0);
-        UnlockDisplay(m_display);
+        m_flushed = NextRequest(m_display) - 1;
+        XFlush(m_display);
     }
-    xcb_flush(m_xcb);
     notice_broken();
 }
 
-// Xlib reads by way of XCB and ends every read with one that finds nothing (EAGAIN): it stops
-// only when XCB's queue is empty and the socket too. So the loop reads through XCB, once, and
-// passes on what XCB queued as Xlib itself does with each response.
-void Connection::take_read() {
-    if (g_lost)
-        return;
-    xcb_generic_event_t* response = xcb_poll_for_queued_event(m_xcb);
-    if (response == nullptr)
-        return;
-    LockDisplay(m_display);
-    for (; response != nullptr; response = xcb_poll_for_queued_event(m_xcb))
-        hand_to_xlib(response);
-    UnlockDisplay(m_display);
-}
-
+// Xlib reads by way of XCB until it finds nothing, and hands on what it read: events to its
+// queue, X errors to the error handler, a server that went away to the I/O error handler.
 void Connection::read() {
     if (g_lost)
         return;
-    // XCB's queue is empty here (take_read ran before the poll), so this reads once.
-    xcb_generic_event_t* first = xcb_poll_for_event(m_xcb);
-    if (first != nullptr) {
-        LockDisplay(m_display);
-        hand_to_xlib(first);
-        UnlockDisplay(m_display);
-        take_read();
-    }
+    XEventsQueued(m_display, QueuedAfterReading);
     notice_broken();
-}
-
-// The replies to Xlib's requests never reach this queue: Xlib waits for each of them itself.
-void Connection::hand_to_xlib(void* response) {
-    auto* event = static_cast<xcb_generic_event_t*>(response);
-    // The sequence number of the request last read, from the 32 bits that XCB keeps: the
-    // nearest number with those bits (the number may have passed 2^32).
-    uint64_t last = X_DPY_GET_LAST_REQUEST_READ(m_display);
-    uint64_t sequence = (last & ~uint64_t{0xFFFFFFFF}) | event->full_sequence;
-    if (sequence + (uint64_t{1} << 31) < last)
-        sequence += uint64_t{1} << 32;
-    X_DPY_SET_LAST_REQUEST_READ(m_display, sequence);
-    if (event->response_type == X_Error) {
-        _XError(m_display, reinterpret_cast<xError*>(event));
-    } else if (event->response_type != X_Reply) {
-        // XCB keeps a long generic event's full sequence number after its first 32 bytes;
-        // Xlib wants the rest of the event there.
-        auto* generic = reinterpret_cast<xcb_ge_event_t*>(event);
-        if (event->response_type == GenericEvent && generic->length != 0)
-            std::memmove(&generic->full_sequence, generic + 1, generic->length * 4u);
-        _XEnq(m_display, reinterpret_cast<xEvent*>(event));
-    }
-    std::free(event);
 }
 
 void Connection::notice_broken() {

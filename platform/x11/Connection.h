@@ -101,17 +101,14 @@ public:
 
     // The socket, for poll.
     int socket() const;
-    // Whether requests wait in Xlib's output buffer, not written yet.
+    // Whether requests may wait in Xlib's output buffer, not written yet.
     bool has_pending_output() const;
-    // Writes the requests that wait; without any, nothing at all happens (no system call).
-    // libxcb reads while it writes when the server has sent something: take_read() hands
-    // that on.
+    // Writes the requests that wait and reads what came meanwhile into Xlib's queue (XNextEvent
+    // takes the events); without any request waiting, nothing at all happens (no system call).
     void flush();
-    // Hands what was read from the socket but not yet to Xlib on to it: events to its queue
-    // (XNextEvent takes them), X errors to the error handler. Never reads.
-    void take_read();
-    // Reads the socket once, for when poll says that something came, and hands on what came
-    // as take_read() does. A server that went away shows here: the connection is lost.
+    // Reads the socket, for when poll says that something came, until nothing is left: events
+    // to Xlib's queue, X errors to the error handler. A server that went away shows here: the
+    // connection is lost.
     void read();
 
     // A property of one 32-bit value of this type on the window; nothing when it is not set
@@ -134,8 +131,6 @@ private:
     explicit Connection(Display* display);
     void intern_atoms();
     void query_extensions();
-    // Xlib's part of a response taken from XCB's queue.
-    void hand_to_xlib(void* response);
     // A connection that XCB found broken is lost for Xlib too, through its own error path.
     void notice_broken();
 
@@ -143,6 +138,8 @@ private:
     xcb_connection_t* m_xcb = nullptr;
     XId m_root = 0;
     int m_screen = 0;
+    // The last request that flush() wrote.
+    unsigned long m_flushed = 0;
     Atoms m_atoms;
     Extensions m_extensions;
 };

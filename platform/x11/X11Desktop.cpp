@@ -193,12 +193,12 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
     // A wakeup at which nothing came costs its poll alone. What was read already is handled
     // without a read, requests are written only when some wait (before the poll, so that
     // nothing waits through it), and the socket is read only when the poll says that
-    // something came, once.
-    bool any = handle_queued_events();
+    // something came.
     bool signalled = false;
-    if (m_connection->alive()) {
-        int timeout = any ? 0 : -1;
-        if (!any && deadline_ms) {
+    bool for_core = handle_queued_events();
+    while (m_connection->alive()) {
+        int timeout = for_core ? 0 : -1;
+        if (!for_core && deadline_ms) {
             uint64_t now = now_ms();
             timeout = *deadline_ms <= now
                           ? 0
@@ -209,17 +209,26 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
         pollfd fds[3] = {{m_connection->socket(), POLLIN, 0},
                          {g_signal_pipe[0], POLLIN, 0},
                          {m_theme ? m_theme->job_fd() : -1, POLLIN, 0}};
-        if (poll(fds, 3, timeout) > 0) {
-            // A server that went away makes the socket readable (or hung up): the read finds
-            // out.
-            if (fds[0].revents != 0 && m_connection->alive()) {
-                m_connection->read();
-                handle_queued_events();
-            }
-            signalled = (fds[1].revents & POLLIN) != 0;
-            if (fds[2].revents != 0 && m_theme)
-                m_theme->job_ready(now_ms());
-        }
+        if (poll(fds, 3, timeout) <= 0)
+            break;
+        signalled = (fds[1].revents & POLLIN) != 0;
+        bool job_ready = fds[2].revents != 0 && m_theme;
+        if (job_ready)
+            m_theme->job_ready(now_ms());
+        // A server that went away makes the socket readable (or hung up): the read finds out.
+        if (fds[0].revents == 0 || !m_connection->alive())
+            break;
+        m_connection->read();
+        for_core = handle_queued_events();
+        // Most wakeups of an animation bring only the server's report of our own push: the
+        // cursor on screen, which the core reads when it next asks. The wait goes on without
+        // a round through the core's message loop, until its deadline or until something
+        // comes that the core must see. Without XInput the buttons are sampled at each
+        // round, so those rounds are kept.
+        if (for_core || signalled || job_ready || !m_connection->extensions().raw_buttons)
+            break;
+        if (auto error = m_connection->take_fatal_error())
+            fatal_exit(*error);
     }
     if (int signal_number = signalled ? drain_signal_pipe() : 0)
         end_on_signal(signal_number);
@@ -233,27 +242,25 @@ void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {
 
 bool X11Desktop::handle_queued_events() {
     Display* dpy = m_connection->display();
-    bool any = false;
+    bool for_core = false;
     while (m_connection->alive()) {
-        // A round trip in a handler, or a write, may read more: those are handled too.
-        m_connection->take_read();
+        // A round trip in a handler, or a flush, may read more: those are handled too.
         if (XEventsQueued(dpy, QueuedAlready) > 0) {
             XEvent event;
             XNextEvent(dpy, &event);
             if (!m_connection->alive())
                 break;
-            dispatch(event);
-            any = true;
+            for_core = dispatch(event) || for_core;
             continue;
         }
         if (!m_connection->has_pending_output())
             break;
         m_connection->flush();
     }
-    return any;
+    return for_core;
 }
 
-void X11Desktop::dispatch(XEvent& event) {
+bool X11Desktop::dispatch(XEvent& event) {
     Display* dpy = m_connection->display();
     const Extensions& extensions = m_connection->extensions();
     if (event.type == GenericEvent && extensions.raw_buttons &&
@@ -270,7 +277,7 @@ void X11Desktop::dispatch(XEvent& event) {
             }
             XFreeEventData(dpy, &event.xcookie);
         }
-        return;
+        return true;
     }
     if (extensions.cursor_names &&
         event.type == extensions.xfixes_event_base + XFixesCursorNotify) {
@@ -278,11 +285,12 @@ void X11Desktop::dispatch(XEvent& event) {
         int index =
             m_cursors->follow_screen(notify.cursor_name, notify.cursor_serial, notify.serial);
         input::screen_cursor_changed(query::standard_cursor(index));
-        return;
+        return false;
     }
     if (event.type == DestroyNotify)
         m_cursors->window_destroyed(event.xdestroywindow.window);
     m_windows->handle_event(event);
+    return true;
 }
 
 // Without XInput 2 the buttons are sampled whenever the loop comes round.

@@ -78,9 +78,11 @@ public:
 
 private:
     explicit X11Desktop(std::unique_ptr<Connection> connection);
-    void dispatch(XEvent& event);
+    // Handles one event; whether it may have changed what the core must look at (all but a
+    // report of the cursor on screen, which the core reads when it asks).
+    bool dispatch(XEvent& event);
     // Handles every event that was read already and writes the requests that wait, until
-    // neither is left, without reading the socket itself; whether there was an event.
+    // neither is left (a flush reads what came meanwhile); whether an event was for the core.
     bool handle_queued_events();
     void sample_buttons();
     void end_after_lost_connection();

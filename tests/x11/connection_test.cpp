@@ -1,7 +1,7 @@
-// The host's connection on a real X server, as the wait loop uses it: a flush, a poll, one
-// read. What that read brings reaches Xlib as Xlib would hand it on itself: X errors to the
-// error handler, events in order with their serial numbers and their extension data, and a
-// server that went away ends the connection.
+// The host's connection on a real X server, as the wait loop uses it: a flush (which reads
+// what came already), a poll, a read. What they bring reaches Xlib as Xlib would hand it on itself:
+// X errors to the error handler, events in order with their serial numbers and their extension
+// data, and a server that went away ends the connection.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -37,27 +37,41 @@ protected:
         XvfbTest::TearDown();
     }
 
-    // As the loop does: poll until the socket is readable, then read it once.
-    bool poll_and_read() {
-        pollfd fd{connection->socket(), POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(kPatience.count() * 1000)) != 1)
-            return false;
-        connection->read();
+    // As the loop does: what a flush read already is looked at first; then poll until the
+    // socket is readable, and read it. Whether `done` came before the patience ran out.
+    template <typename Done>
+    bool read_until(Done done) {
+        while (!done()) {
+            if (!connection->alive())
+                return false;
+            pollfd fd{connection->socket(), POLLIN, 0};
+            if (poll(&fd, 1, static_cast<int>(kPatience.count() * 1000)) != 1)
+                return false;
+            connection->read();
+        }
         return true;
     }
 
-    // The events that one read or more bring, until `count` have come.
+    // The events that the flush or the reads bring, until `count` have come.
     std::vector<XEvent> read_events(size_t count) {
         std::vector<XEvent> events;
         Display* dpy = connection->display();
-        while (events.size() < count && connection->alive() && poll_and_read()) {
+        read_until([&] {
             while (XEventsQueued(dpy, QueuedAlready) > 0) {
                 XEvent event;
                 XNextEvent(dpy, &event);
                 events.push_back(event);
             }
-        }
+            return events.size() >= count;
+        });
         return events;
+    }
+
+    // The first fatal error that the flush or the reads bring.
+    std::optional<std::string> read_fatal_error() {
+        std::optional<std::string> error;
+        read_until([&] { return (error = connection->take_fatal_error()).has_value(); });
+        return error;
     }
 
     std::unique_ptr<Connection> connection;
@@ -70,8 +84,7 @@ TEST_F(ConnectionTest, AnErrorThatTheLoopReadsReachesTheErrorHandler) {
     EXPECT_TRUE(connection->has_pending_output());
     connection->flush();
     EXPECT_FALSE(connection->has_pending_output());
-    ASSERT_TRUE(poll_and_read());
-    std::optional<std::string> error = connection->take_fatal_error();
+    std::optional<std::string> error = read_fatal_error();
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find("BadPixmap"), std::string::npos) << *error;
     EXPECT_TRUE(connection->alive());
@@ -95,9 +108,7 @@ TEST_F(ConnectionTest, ATrappedRequestsErrorIsTheTrapsAlsoWhenItComesAfterTheTra
     }
     XFreePixmap(dpy, XAllocID(dpy));
     connection->flush();
-    std::optional<std::string> error;
-    while (!error && poll_and_read())
-        error = connection->take_fatal_error();
+    std::optional<std::string> error = read_fatal_error();
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find("BadPixmap"), std::string::npos) << *error;
     EXPECT_TRUE(connection->alive());
@@ -149,7 +160,9 @@ TEST_F(ConnectionTest, EventsThatTheLoopReadsComeInOrderWithTheirSerialsAndData)
 TEST_F(ConnectionTest, TheReadAfterTheServerWentAwayEndsTheConnection) {
     desk.reset();
     server->kill_now();
-    ASSERT_TRUE(poll_and_read());
+    pollfd fd{connection->socket(), POLLIN, 0};
+    ASSERT_EQ(poll(&fd, 1, static_cast<int>(kPatience.count() * 1000)), 1);
+    connection->read();
     EXPECT_FALSE(connection->alive());
     EXPECT_TRUE(Connection::lost());
 }
