@@ -1,4 +1,5 @@
-// Names compared as the platform compares them: ASCII letters in either case are the same.
+// Text as the platform reads it: names compared with ASCII letters in either case the same, and
+// values read with the white space around them left off.
 #pragma once
 
 #include <string_view>
@@ -18,6 +19,15 @@ inline bool same_text(std::string_view a, std::string_view b) {
             return false;
     }
     return true;
+}
+
+// The text without the spaces, tabs and line ends at either end: a value as a tool printed it
+// or a file's line gave it.
+inline std::string_view trimmed(std::string_view text) {
+    size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
 }
 
 }  // namespace platform

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include "platform/cursortheme/ThemeFolder.h"
 #include "platform/cursortheme/ThemeWriter.h"
 #include "platform/posix/AtomicFile.h"
+#include "platform/posix/Clock.h"
 #include "platform/posix/Process.h"
 
 namespace platform::cursortheme {
@@ -202,7 +202,7 @@ DesktopContext context_for(const std::string& settings_dir, bool ending) {
     DesktopContext context;
     context.settings_dir = settings_dir;
     if (ending)
-        context.end_by_ms = steady_ms() + kEndingMs;
+        context.end_by_ms = posix::monotonic_ms() + kEndingMs;
     return context;
 }
 
@@ -576,14 +576,7 @@ void DesktopTheme::index_frames() {
             std::optional<CursorPicture> picture = theme::frame_picture(row, k);
             if (!picture)
                 continue;
-            PictureKey key{};
-            key[0] = static_cast<uint8_t>(picture->hot_x);
-            key[1] = static_cast<uint8_t>(picture->hot_x >> 8);
-            key[2] = static_cast<uint8_t>(picture->hot_y);
-            key[3] = static_cast<uint8_t>(picture->hot_y >> 8);
-            std::copy(picture->and_mask.begin(), picture->and_mask.end(), key.begin() + 4);
-            std::copy(picture->xor_mask.begin(), picture->xor_mask.end(), key.begin() + 132);
-            m_frames[key].push_back({row, k});
+            m_frames[picture_key(*picture)].push_back({row, k});
         }
     }
 }
@@ -706,10 +699,7 @@ void DesktopTheme::shape_changed(int std_index, const ShapeBlock& block) {
     if (m_captured[i] && block == *m_captured[i]) {
         row = 0;
     } else {
-        PictureKey key{};
-        std::memcpy(key.data(), block.bytes(), 4);
-        std::memcpy(key.data() + 4, block.bytes() + 12, 256);
-        auto found = m_frames.find(key);
+        auto found = m_frames.find(picture_key(block));
         if (found == m_frames.end())
             return;
         const std::vector<FrameRef>& refs = found->second;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Host.h"
+#include "platform/PictureKey.h"
 #include "platform/cursortheme/Desktops.h"
 #include "platform/cursortheme/ThemeLock.h"
 #include "platform/cursortheme/ThemeRecord.h"
@@ -82,7 +83,6 @@ private:
         int row;
         int frame;
     };
-    using PictureKey = std::array<uint8_t, 260>;
     struct Removal {
         std::string folder;
         uint64_t due_ms;

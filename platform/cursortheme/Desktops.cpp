@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <sstream>
@@ -15,8 +14,10 @@
 #include "platform/cursortheme/SwayConfig.h"
 #include "platform/cursortheme/ThemeWriter.h"
 #include "platform/posix/AtomicFile.h"
+#include "platform/posix/Clock.h"
 #include "platform/posix/Process.h"
 #include "platform/posix/WindowsDirectory.h"
+#include "platform/Text.h"
 
 namespace platform::cursortheme {
 
@@ -26,18 +27,10 @@ using posix::run_tool;
 using posix::tool_on_path;
 using posix::ToolResult;
 
-std::string trim(const std::string& text) {
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return "";
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
 // A GVariant string as gsettings and dconf print it ('Adwaita', or "it's" when it holds a
 // single quote); anything else as it stands.
 std::string variant_string(const std::string& printed) {
-    std::string text = trim(printed);
+    std::string text(trimmed(printed));
     if (text.size() < 2 || (text[0] != '\'' && text[0] != '"'))
         return text;
     char quote = text[0];
@@ -54,7 +47,8 @@ ToolResult run(const DesktopContext& context, const std::vector<std::string>& ar
                const posix::ToolOptions& options = {}) {
     int limit = context.timeout_ms;
     if (context.end_by_ms != 0)
-        limit = static_cast<int>(std::clamp<int64_t>(context.end_by_ms - steady_ms(), 0, limit));
+        limit = static_cast<int>(
+            std::clamp<int64_t>(context.end_by_ms - posix::monotonic_ms(), 0, limit));
     ToolResult result = run_tool(argv, limit, options);
     if (!result.ok()) {
         std::string command;
@@ -96,7 +90,7 @@ ThemeSetting read_gsettings(const DesktopContext& context, const GSettingsKey& k
                           {{"DCONF_PROFILE=/dev/stdin"}, "user-db:user\n"});
     if (!read.ok())
         return ThemeSetting::unreadable();
-    if (trim(read.output).empty())
+    if (trimmed(read.output).empty())
         return ThemeSetting::unset();
     return ThemeSetting::set_to(variant_string(read.output));
 }
@@ -145,7 +139,7 @@ ThemeSetting read_kde_file(const DesktopContext& context, const std::string& fil
                                     "--key", "cursorTheme"});
     if (!read.ok())
         return ThemeSetting::unreadable();
-    std::string value = trim(read.output);
+    std::string value(trimmed(read.output));
     return value.empty() ? ThemeSetting::unset() : ThemeSetting::set_to(value);
 }
 
@@ -221,7 +215,7 @@ void tell_plasma(const DesktopContext& context) {
         notice.end_by_ms -= kReadBackMs;
     for (const std::vector<std::string>& notification : notifications) {
         // A bus that does not answer has had its time.
-        if (notice.end_by_ms != 0 && steady_ms() >= notice.end_by_ms)
+        if (notice.end_by_ms != 0 && posix::monotonic_ms() >= notice.end_by_ms)
             return;
         run(notice, notification);
     }
@@ -261,13 +255,13 @@ ThemeSetting read_xfce(const DesktopContext& context) {
     std::string line;
     bool listed = false;
     while (std::getline(lines, line))
-        listed = listed || trim(line) == kXfceProperty;
+        listed = listed || trimmed(line) == kXfceProperty;
     if (!listed)
         return ThemeSetting::unset();
     ToolResult read = run(context, {"xfconf-query", "-c", "xsettings", "-p", kXfceProperty});
     if (!read.ok())
         return ThemeSetting::unreadable();
-    return ThemeSetting::set_to(trim(read.output));
+    return ThemeSetting::set_to(std::string(trimmed(read.output)));
 }
 
 bool set_xfce(const DesktopContext& context, const std::string& theme) {
@@ -498,12 +492,6 @@ const DesktopRow* desktop_named(const std::string& name) {
             return &row;
     }
     return nullptr;
-}
-
-int64_t steady_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 std::string cursor_size() {

@@ -28,13 +28,10 @@ struct ThemeSetting {
 struct DesktopContext {
     std::string settings_dir;  // Tavirune's settings folder (sway's include file is there)
     int timeout_ms = 5000;     // the limit for each tool
-    // When set (a monotonic time in ms, as steady_ms() gives), no tool runs past it: the
+    // When set (a monotonic time in ms, as posix::monotonic_ms() gives), no tool runs past it: the
     // whole of an ending keeps to one limit, whatever the tools do.
     int64_t end_by_ms = 0;
 };
-
-// Monotonic milliseconds, for end_by_ms.
-int64_t steady_ms();
 
 struct DesktopRow {
     const char* name;  // in the record, and in messages

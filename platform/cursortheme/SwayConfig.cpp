@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/posix/WindowsDirectory.h"
+
 #include <fnmatch.h>
 #include <glob.h>
 #include <strings.h>
@@ -295,13 +297,10 @@ bool sway_includes(const std::string& config, const std::string& file,
 std::vector<std::string> sway_config_dirs() {
     std::vector<std::string> dirs;
     std::string home = variable("HOME");
-    std::string config_home = variable("XDG_CONFIG_HOME");
-    if (config_home.empty() && !home.empty())
-        config_home = home + "/.config";
     if (!home.empty())
         dirs.push_back(home + "/.sway");
-    if (!config_home.empty())
-        dirs.push_back(config_home + "/sway");
+    if (std::optional<std::string> config = posix::config_home())
+        dirs.push_back(*config + "/sway");
     dirs.push_back("/etc/sway");
     return dirs;
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/posix/AtomicFile.h"
+#include "platform/Text.h"
 
 namespace platform::cursortheme {
 
@@ -157,10 +158,7 @@ std::string this_machine() {
 
 std::string this_boot() {
     posix::FileText id = posix::read_regular_file("/proc/sys/kernel/random/boot_id", 256);
-    std::string text = id.status == posix::FileText::kRead ? id.text : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
+    return id.status == posix::FileText::kRead ? std::string(trimmed(id.text)) : "";
 }
 
 }  // namespace platform::cursortheme

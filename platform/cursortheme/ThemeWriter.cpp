@@ -18,6 +18,7 @@
 #include "platform/cursortheme/ThemeFolder.h"
 #include "platform/cursortheme/ThemeImages.h"
 #include "platform/posix/AtomicFile.h"
+#include "platform/Text.h"
 #include "platform/theme/CursorNames.h"
 
 #include <X11/Xcursor/Xcursor.h>
@@ -98,10 +99,8 @@ std::map<std::string, fs::path> inherited_cursors(const std::string& theme,
                 std::string parent;
                 while (std::getline(parents, parent,
                                     line.find(';') != std::string::npos ? ';' : ',')) {
-                    size_t begin = parent.find_first_not_of(" \t\r");
-                    size_t end = parent.find_last_not_of(" \t\r");
-                    if (begin != std::string::npos)
-                        queue.push_back(parent.substr(begin, end - begin + 1));
+                    if (std::string_view name = trimmed(parent); !name.empty())
+                        queue.push_back(std::string(name));
                 }
             }
         }

@@ -17,15 +17,11 @@
 #include <ctime>
 #include <sstream>
 
+#include "platform/posix/Clock.h"
+
 namespace platform::posix {
 
 namespace {
-
-int64_t monotonic_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // Waits for the child until the deadline; whether it ended (its status in *status).
 bool reap_until(pid_t pid, int64_t deadline, int* status) {

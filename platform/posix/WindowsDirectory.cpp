@@ -42,14 +42,23 @@ std::string why_not_made(const std::filesystem::path& dir, const std::error_code
     return dir.string() + " cannot be made: " + error.message();
 }
 
+// A base folder: the variable's, or the folder under the home folder that XDG names instead.
+std::optional<std::string> base_home(const char* variable, const char* under_home) {
+    if (auto base = directory_from(variable))
+        return base->string();
+    if (auto home = directory_from("HOME"))
+        return (*home / under_home).string();
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> config_home() {
-    if (auto config = directory_from("XDG_CONFIG_HOME"))
-        return config->string();
-    if (auto home = directory_from("HOME"))
-        return (*home / ".config").string();
-    return std::nullopt;
+    return base_home("XDG_CONFIG_HOME", ".config");
+}
+
+std::optional<std::string> data_home() {
+    return base_home("XDG_DATA_HOME", ".local/share");
 }
 
 std::optional<std::string> windows_directory(std::string* problem) {

@@ -6,9 +6,11 @@
 
 namespace platform::posix {
 
-// The user's configuration folder as XDG says: $XDG_CONFIG_HOME, or $HOME/.config when that
-// is unset, empty or relative. Nothing when neither names an absolute path. It is not made.
+// The user's base folders as XDG says: $XDG_CONFIG_HOME (or $XDG_DATA_HOME), or $HOME/.config
+// (or $HOME/.local/share) when that is unset, empty or relative. Nothing when neither names an
+// absolute path. They are not made.
 std::optional<std::string> config_home();
+std::optional<std::string> data_home();
 
 // $XDG_CONFIG_HOME/tavirune, or $HOME/.config/tavirune when XDG_CONFIG_HOME is unset or empty,
 // made (with any missing parents) when it does not exist yet. Nothing when neither variable

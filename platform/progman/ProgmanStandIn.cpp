@@ -2,10 +2,10 @@
 // group is the desktop's autostart directory.
 #include "platform/progman/ProgmanStandIn.h"
 
-#include <cstdlib>
 #include <optional>
 
 #include "platform/posix/AtomicFile.h"
+#include "platform/posix/WindowsDirectory.h"
 #include "platform/progman/DesktopEntry.h"
 #include "platform/progman/GroupFile.h"
 #include "platform/Text.h"
@@ -30,23 +30,6 @@ bool same_name(const std::string& a, const std::string& b) {
 
 bool is_startup(const std::string& group) {
     return same_name(group, kStartupGroup);
-}
-
-// An absolute directory from an environment variable, or nothing: relative and empty values
-// are ignored, as the base directory rules ask.
-std::string absolute_from_env(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || value[0] != '/')
-        return {};
-    return value;
-}
-
-std::string base_directory(const char* variable, const char* under_home) {
-    std::string base = absolute_from_env(variable);
-    if (!base.empty())
-        return base;
-    std::string home = absolute_from_env("HOME");
-    return home.empty() ? std::string() : home + "/" + under_home;
 }
 
 bool is_integer(const std::string& text) {
@@ -79,13 +62,13 @@ bool write_autostart_entry(const std::string& name, const std::string& program_p
 }  // namespace
 
 std::string autostart_directory() {
-    std::string base = base_directory("XDG_CONFIG_HOME", ".config");
-    return base.empty() ? base : base + "/autostart";
+    std::optional<std::string> base = posix::config_home();
+    return base ? *base + "/autostart" : std::string();
 }
 
 std::string groups_file_path() {
-    std::string base = base_directory("XDG_DATA_HOME", ".local/share");
-    return base.empty() ? base : base + "/tavirune/progman-groups";
+    std::optional<std::string> base = posix::data_home();
+    return base ? *base + "/tavirune/progman-groups" : std::string();
 }
 
 void register_stand_in() {

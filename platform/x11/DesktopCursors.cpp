@@ -7,19 +7,13 @@ namespace platform::x11 {
 DesktopCursors::DesktopCursors(Connection& connection)
     : m_connection(connection),
       m_names(connection),
-      m_devices(connection, m_names),
-      m_follower(connection, m_names, m_devices) {
-    m_names.on_name_changed(
-        [this](XId name_atom, XId cursor) { m_devices.name_changed(name_atom, cursor); });
-}
+      m_devices(connection),
+      m_follower(connection, m_names, m_devices) {}
 
 void DesktopCursors::restore_all() {
     if (!m_connection.alive() || !m_names.can_replace())
         return;
-    m_names.use_theme_in_force();
-    for (int i = 0; i < kNamedCursorCount; ++i)
-        m_names.restore(i);
-    m_devices.restore_all();
+    m_follower.restore_all();
 }
 
 ShapeBlock DesktopCursors::capture(int std_index) {
@@ -30,9 +24,7 @@ void DesktopCursors::push(int std_index, const ShapeBlock& block) {
     if (!m_connection.alive() || !m_names.can_replace() || std_index < 0 ||
         std_index >= kNamedCursorCount)
         return;
-    m_follower.pushed(std_index);
-    m_names.push(std_index, block);
-    m_follower.check_after_push(std_index);
+    m_follower.push(std_index, block);
 }
 
 int DesktopCursors::follow_screen(XId name_atom, unsigned long cursor_serial,

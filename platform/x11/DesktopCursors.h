@@ -1,6 +1,6 @@
 // The desktop's standard cursors: replaced by name, followed on screen, overridden where the
 // window manager set them for the pointer device, and put back. Three parts, one concern each:
-// NamedCursors, ScreenFollower and DeviceCursors.
+// ScreenFollower decides, and calls down into NamedCursors and DeviceCursors, which act.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +52,7 @@ public:
     void follow_current();
 
     // A window that another client destroyed, which may have been overridden.
-    void window_destroyed(XId window) { m_devices.window_destroyed(window); }
+    void window_destroyed(XId window) { m_follower.window_destroyed(window); }
 
     // Cursors for our own windows: see NamedCursors.
     XId follower(int std_index);

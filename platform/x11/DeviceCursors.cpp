@@ -24,8 +24,7 @@ constexpr int kRecordValues = 6;
 
 }  // namespace
 
-DeviceCursors::DeviceCursors(Connection& connection, NamedCursors& names)
-    : m_connection(connection), m_names(names) {
+DeviceCursors::DeviceCursors(Connection& connection) : m_connection(connection) {
     m_record = XInternAtom(connection.display(), "_TAVIRUNE_DEVICE_CURSORS", False);
     m_record_type = XInternAtom(connection.display(), "_TAVIRUNE_CURSOR_OVERRIDES", False);
     m_mark_property = XInternAtom(connection.display(), "_TAVIRUNE_DEVICE_CURSOR", False);
@@ -41,21 +40,25 @@ bool DeviceCursors::core_on_root(const DeviceCursor& device) const {
 // the window's DestroyNotify, settles it.
 void DeviceCursors::define(const DeviceCursor& device, XId cursor) {
     ErrorTrap trap(m_connection);
-    m_names.note_own_change(device.name_atom);
+    m_own_changes.note(NextRequest(m_connection.display()), device.name_atom);
     if (core_on_root(device))
         XDefineCursor(m_connection.display(), device.window, cursor);
     else
         XIDefineCursor(m_connection.display(), device.device, device.window, cursor);
 }
 
-void DeviceCursors::name_changed(XId name_atom, XId cursor) {
-    for (const DeviceCursor& device : m_windows) {
-        if (device.name_atom == name_atom)
-            define(device, cursor);
+void DeviceCursors::name_changed(const NameChanges& changes) {
+    for (const NameChanges::Change& change : changes.changes()) {
+        for (const DeviceCursor& device : m_windows) {
+            if (device.name_atom == change.name_atom)
+                define(device, change.cursor);
+        }
     }
 }
 
 void DeviceCursors::window_destroyed(XId window) {
+    if (window == m_check_window)
+        m_check_window = m_base = 0;
     size_t before = m_windows.size();
     std::erase_if(m_windows,
                   [window](const DeviceCursor& device) { return device.window == window; });
@@ -114,12 +117,12 @@ bool DeviceCursors::still_marked(const DeviceCursor& device) {
            m_connection.property_value(device.window, m_mark_property, XA_CARDINAL) == device.mark;
 }
 
-void DeviceCursors::restore_all() {
+void DeviceCursors::restore_all(const NameChanges& theme) {
     std::vector<DeviceCursor> devices = saved();
     devices.insert(devices.end(), m_windows.begin(), m_windows.end());
     for (const DeviceCursor& device : devices) {
         if (still_marked(device))
-            put_back(device);
+            put_back(device, theme);
     }
     m_windows.clear();
     XDeleteProperty(m_connection.display(), m_connection.root(), m_record);
@@ -129,23 +132,26 @@ void DeviceCursors::restore_all() {
 // its core cursor, or the device cursor that the frame inherits from the root (openbox sets
 // one there, and its title bars show that very cursor once ours goes). Removing a device
 // cursor from the root would show the server's default X cursor instead, so there the
-// theme's cursor of that name stands in for what the window manager showed. Each request is
-// checked where it is made: a device or window that went meanwhile fails it, harmlessly.
-void DeviceCursors::put_back(const DeviceCursor& device) {
+// theme's cursor of that name (or, for a name the theme lacks, of its standard cursor) stands
+// in for what the window manager showed. Each request is checked where it is made: a device or
+// window that went meanwhile fails it, harmlessly.
+void DeviceCursors::put_back(const DeviceCursor& device, const NameChanges& theme) {
     Display* dpy = m_connection.display();
     ErrorTrap trap(m_connection);
     if (device.window != m_connection.root()) {
         XIUndefineCursor(dpy, device.device, device.window);
         XDeleteProperty(dpy, device.window, m_mark_property);
-    } else if (const NamedCursors::Name* name = m_names.name_of(device.name_atom)) {
-        Cursor cursor = m_names.theme_cursor(name->std_index, name->name);
-        if (cursor != None) {
-            if (core_on_root(device))
-                XDefineCursor(dpy, device.window, cursor);
-            else
-                XIDefineCursor(dpy, device.device, device.window, cursor);
-            XFreeCursor(dpy, cursor);
+    } else {
+        const NameChanges::Change* found = nullptr;
+        for (const NameChanges::Change& change : theme.changes()) {
+            if (change.name_atom == device.name_atom ||
+                (found == nullptr && change.std_index == device.std_index))
+                found = &change;
         }
+        if (found != nullptr && core_on_root(device))
+            XDefineCursor(dpy, device.window, found->cursor);
+        else if (found != nullptr)
+            XIDefineCursor(dpy, device.device, device.window, found->cursor);
     }
     int error = trap.check();
     if (error == 0 || error == BadWindow)
@@ -180,66 +186,90 @@ void DeviceCursors::save() {
                     static_cast<int>(values.size()));
 }
 
-// The resource-id base of the window manager's client, from its check window; 0 when none
-// runs. The check window names itself, so a window manager that ended, whose ids another
-// client may have now, is not taken for one that runs.
-unsigned long DeviceCursors::window_manager_base() {
+// The check window names itself, so a window manager that ended, whose ids another client may
+// have now, is not taken for one that runs. It is told when the check window goes, which
+// forgets the base; until then the base is known without a round trip.
+unsigned long DeviceCursors::window_manager_base(Base base) {
+    if (m_check_window != 0 && base == Base::Known)
+        return m_base;
     XId property = m_connection.atoms().net_supporting_wm_check;
     std::optional<unsigned long> check =
         m_connection.property_value(m_connection.root(), property, XA_WINDOW);
-    if (!check || *check == 0 || m_connection.property_value(*check, property, XA_WINDOW) != *check)
+    if (!check || *check == 0 ||
+        m_connection.property_value(*check, property, XA_WINDOW) != *check) {
+        m_check_window = m_base = 0;
         return 0;
-    return *check & ~m_connection.resource_mask();
+    }
+    if (*check != m_check_window) {
+        XSelectInput(m_connection.display(), *check, StructureNotifyMask);
+        m_check_window = *check;
+        m_base = *check & ~m_connection.resource_mask();
+    }
+    return m_base;
 }
 
-bool DeviceCursors::override_under_pointer(int std_index, const char* name, Owner owner, Kind kind,
-                                           unsigned long cursor_serial) {
+std::optional<XId> DeviceCursors::window_under_pointer(Owner owner) {
     if (!m_connection.extensions().raw_buttons)
-        return false;
+        return std::nullopt;
     Display* dpy = m_connection.display();
-    unsigned long base = window_manager_base();
+    unsigned long base = window_manager_base(Base::Known);
     unsigned long mask = m_connection.resource_mask();
     // Down the windows under the pointer: the deepest of the window manager's, or the root
-    // when the pointer is over the bare desktop.
+    // when the pointer is over the bare desktop. No window of the window manager's lies inside
+    // a program's window, so the way down ends at the first of those.
     Window root = m_connection.root(), target = None, window = root;
     bool over_window_manager = false;
     for (int depth = 0; depth < 32 && window != None; ++depth) {
+        bool managers = window == root || (base != 0 && (window & ~mask) == base);
+        over_window_manager = managers;
+        if (!managers)
+            break;
         Window pointer_root = None, child = None;
         int rx = 0, ry = 0, x = 0, y = 0;
         unsigned int buttons = 0;
         if (!XQueryPointer(dpy, window, &pointer_root, &child, &rx, &ry, &x, &y, &buttons))
-            return false;
-        bool managers = window == root || (base != 0 && (window & ~mask) == base);
-        if (managers && (window != root || child == None))
+            return std::nullopt;
+        if (window != root || child == None)
             target = window;
-        over_window_manager = managers;
         window = child;
     }
     if (target == None || (!over_window_manager && owner != Owner::WindowManager))
-        return false;
-    // The way down took a round trip a window: a report followed late, after the pointer left
-    // a program's window for the desktop, must not give the desktop that program's cursor.
-    XFixesCursorImage* shown = XFixesGetCursorImage(dpy);
-    bool still_shown = shown != nullptr && shown->cursor_serial == cursor_serial;
+        return std::nullopt;
+    return target;
+}
+
+bool DeviceCursors::overridden(XId window, XId name_atom) const {
+    return std::any_of(m_windows.begin(), m_windows.end(), [&](const DeviceCursor& known) {
+        return known.window == window && known.name_atom == name_atom;
+    });
+}
+
+// A report followed late, after the pointer left a program's window for the desktop, must not
+// give the desktop that program's cursor.
+bool DeviceCursors::still_shown(unsigned long cursor_serial) {
+    XFixesCursorImage* shown = XFixesGetCursorImage(m_connection.display());
+    bool still = shown != nullptr && shown->cursor_serial == cursor_serial;
     if (shown != nullptr)
         XFree(shown);
-    if (!still_shown)
-        return false;
+    return still;
+}
+
+bool DeviceCursors::override(XId window, int std_index, XId name_atom, Kind kind, XId cursor) {
+    Display* dpy = m_connection.display();
     int device = 0;
     if (!XIGetClientPointer(dpy, None, &device))
         return false;
-    XId atom = m_names.atom_of(name);
-    for (const DeviceCursor& known : m_windows) {
-        if (known.window == target && known.device == device && known.name_atom == atom)
-            return true;
-    }
-    DeviceCursor override{target, device, std_index, atom, m_mark, kind};
-    if (target != root) {
+    DeviceCursor override{window, device, std_index, name_atom, m_mark, kind};
+    if (window != m_connection.root()) {
+        // Its id may be another client's by now, if the window manager ended since its base
+        // was known: asked again before the window is marked.
+        if (window_manager_base(Base::Verified) != (window & ~m_connection.resource_mask()))
+            return false;
         // Told when it goes; marked so that a later run can tell it from a new window that
         // gets its id; and read back, so that one that went before the request is not kept.
-        XSelectInput(dpy, target, StructureNotifyMask);
+        XSelectInput(dpy, window, StructureNotifyMask);
         long mark = static_cast<long>(m_mark);
-        XChangeProperty(dpy, target, m_mark_property, XA_CARDINAL, 32, PropModeReplace,
+        XChangeProperty(dpy, window, m_mark_property, XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&mark), 1);
         if (!still_marked(override))
             return false;
@@ -247,9 +277,7 @@ bool DeviceCursors::override_under_pointer(int std_index, const char* name, Owne
     m_windows.push_back(override);
     save();
     m_overrides++;
-    Cursor cursor = m_names.shown_cursor(std_index, name);
     define(override, cursor);
-    XFreeCursor(dpy, cursor);
     return true;
 }
 

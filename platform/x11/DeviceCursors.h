@@ -4,16 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/x11/Connection.h"
-#include "platform/x11/NamedCursors.h"
+#include "platform/x11/NameChanges.h"
+#include "platform/x11/OwnChanges.h"
 
 namespace platform::x11 {
 
 class DeviceCursors {
 public:
-    DeviceCursors(Connection& connection, NamedCursors& names);
+    explicit DeviceCursors(Connection& connection);
 
     DeviceCursors(const DeviceCursors&) = delete;
     DeviceCursors& operator=(const DeviceCursors&) = delete;
@@ -30,27 +32,36 @@ public:
     // it is the root's, inherited; on the root it can only be replaced by the theme's.
     enum class Kind { Core, Device };
 
-    // Gives the standard cursor's picture to the device cursor on the window under the
-    // pointer (or on the desktop): the deepest of the window manager's windows there, or the
-    // root over the bare desktop, where a core cursor of the window manager's is replaced as a
-    // core cursor. A program's own window is never changed, and the frame
-    // around it only when the cursor it shows is known to be the window manager's. Each
-    // window is remembered on the root window, so that even the next run after a kill can put
-    // the window manager's back. Whether a window was found.
-    // The cursor reported on screen must still be there once the window is found, or the
-    // pointer has moved on to another window.
-    bool override_under_pointer(int std_index, const char* name, Owner owner, Kind kind,
-                                unsigned long cursor_serial);
-    // Gives the cursor that now stands under a name to every window overridden for it.
-    void name_changed(XId name_atom, XId cursor);
+    // The window whose device cursor is to show our picture: the deepest of the window
+    // manager's windows under the pointer, or the root over the bare desktop. A program's own
+    // window is never one, and the frame around it only when the cursor it shows is known to be
+    // the window manager's. Nothing when there is none.
+    std::optional<XId> window_under_pointer(Owner owner);
+    // Whether the window shows our picture for that name already.
+    bool overridden(XId window, XId name_atom) const;
+    // Whether the cursor reported on screen is still there: the way to the window took a round
+    // trip a window, and the pointer may have moved on.
+    bool still_shown(unsigned long cursor_serial);
+    // Gives the window the cursor for the pointer device (a core cursor on the root, where a
+    // core cursor of the window manager's is replaced), remembered on the root window, so
+    // that even the next run after a kill can put the window manager's back. Whether the
+    // window was there to take it.
+    bool override(XId window, int std_index, XId name_atom, Kind kind, XId cursor);
+    // Gives the cursors that now stand under names to every window overridden for them.
+    void name_changed(const NameChanges& changes);
+    // Whether the screen report of that name and request serial comes from our override.
+    bool is_own_change(XId name_atom, unsigned long request_serial) const {
+        return m_own_changes.contains(name_atom, request_serial);
+    }
     // A window was destroyed (its window manager ended, say): it is forgotten at once, since
     // its id may soon be another client's window.
     void window_destroyed(XId window);
     // Gives the window manager its cursor back on every window that this or an earlier run
-    // (one that was killed, say) overrode, as the override's kind says, and forgets them. A window
-    // that has gone, or whose id now names another client's window, is left alone; a pointer device
-    // that has gone needs nothing put back, and a line on stderr says so.
-    void restore_all();
+    // (one that was killed, say) overrode, as the override's kind says, and forgets them: the
+    // root takes the theme's cursor that now stands under the name (from `theme`). A window
+    // that has gone, or whose id now names another client's window, is left alone; a pointer
+    // device that has gone needs nothing put back, and a line on stderr says so.
+    void restore_all(const NameChanges& theme);
 
     uint64_t overrides() const { return m_overrides; }
 
@@ -70,15 +81,21 @@ private:
     bool core_on_root(const DeviceCursor& device) const;
     // Gives the window the cursor as the override's kind sets it.
     void define(const DeviceCursor& device, XId cursor);
-    void put_back(const DeviceCursor& device);
+    void put_back(const DeviceCursor& device, const NameChanges& theme);
     void save();
     std::vector<DeviceCursor> saved();
     // Whether the window is still the one that was overridden.
     bool still_marked(const DeviceCursor& device);
-    unsigned long window_manager_base();
+    // The resource-id base of the window manager's client, 0 when none runs; known once from
+    // its check window, and forgotten when that window goes. `verified` asks the server again.
+    enum class Base { Known, Verified };
+    unsigned long window_manager_base(Base base);
 
     Connection& m_connection;
-    NamedCursors& m_names;
+    OwnChanges m_own_changes;
+    // The window manager's check window and its base, while it lives.
+    XId m_check_window = 0;
+    unsigned long m_base = 0;
     // On the root window: the record of every override, so that the next run after a kill can
     // put the theme's cursors back. On each overridden window: its mark.
     XId m_record = 0;

@@ -306,17 +306,17 @@ std::vector<NamedCursors::ThemePicture> NamedCursors::theme_pictures() const {
     return pictures;
 }
 
-void NamedCursors::restore(int std_index) {
-    Display* dpy = m_connection.display();
+NameChanges NamedCursors::restore(int std_index) {
+    NameChanges changes(m_connection);
     for (const char* name : m_live_names[std_index]) {
         Cursor cursor = theme_cursor(std_index, name);
         if (cursor == None)
             continue;
-        XFixesSetCursorName(dpy, cursor, name);
-        change_name(name, cursor);
-        XFreeCursor(dpy, cursor);
+        XFixesSetCursorName(m_connection.display(), cursor, name);
+        change_name(std_index, name, cursor, &changes);
     }
     m_replaced[std_index] = false;
+    return changes;
 }
 
 // As libXcursor decides for a new client: the environment first, then the X resources; the
@@ -349,32 +349,31 @@ void NamedCursors::use_theme_in_force() {
     m_size = size;
 }
 
-void NamedCursors::push(int std_index, const ShapeBlock& block) {
+NameChanges NamedCursors::push(int std_index, const ShapeBlock& block) {
     m_stats.pushes++;
-    if (m_has_captured[std_index] && block == m_captured[std_index]) {
-        restore(std_index);
-        return;
-    }
+    if (m_has_captured[std_index] && block == m_captured[std_index])
+        return restore(std_index);
     m_shown[std_index] = block;
     m_replaced[std_index] = true;
+    NameChanges changes(m_connection);
     for (const char* name : m_live_names[std_index])
-        push_name(std_index, name);
+        change_name(std_index, name, shown_cursor(std_index, name), &changes);
+    return changes;
 }
 
-// The replacement must carry the name, or the next push and the restore find nothing; it is
-// freed at once, the windows that show it keep it alive.
-void NamedCursors::push_name(int std_index, const char* name) {
-    Cursor cursor = shown_cursor(std_index, name);
-    change_name(name, cursor);
-    XFreeCursor(m_connection.display(), cursor);
+// The replacement must carry the name, or the next push and the restore find nothing.
+NameChanges NamedCursors::push_name(int std_index, const char* name) {
+    NameChanges changes(m_connection);
+    change_name(std_index, name, shown_cursor(std_index, name), &changes);
+    return changes;
 }
 
-void NamedCursors::change_name(const char* name, XId cursor) {
+// The screen report that the change causes carries its request's serial.
+void NamedCursors::change_name(int std_index, const char* name, XId cursor, NameChanges* changes) {
     XId atom = m_atom_of_name[name];
-    note_own_change(atom);
+    m_own_changes.note(NextRequest(m_connection.display()), atom);
     XFixesChangeCursorByName(m_connection.display(), cursor, name);
-    if (m_name_changed)
-        m_name_changed(atom, cursor);
+    changes->m_changes.push_back(NameChanges::Change{atom, std_index, cursor});
 }
 
 XId NamedCursors::shown_cursor(int std_index, const char* name) {
@@ -405,18 +404,6 @@ const NamedCursors::Name* NamedCursors::name_of(XId name_atom) const {
 XId NamedCursors::atom_of(const char* name) const {
     auto found = m_atom_of_name.find(name);
     return found == m_atom_of_name.end() ? 0 : found->second;
-}
-
-// The screen report that the next request causes carries that request's serial.
-void NamedCursors::note_own_change(XId name_atom) {
-    m_own_changes[m_next_own_change++ % m_own_changes.size()] =
-        OwnChange{NextRequest(m_connection.display()), name_atom};
-}
-
-bool NamedCursors::is_own_change(XId name_atom, unsigned long request_serial) const {
-    return std::any_of(m_own_changes.begin(), m_own_changes.end(), [&](const OwnChange& change) {
-        return change.request == request_serial && change.name_atom == name_atom;
-    });
 }
 
 XId NamedCursors::follower(int std_index) {

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -13,6 +12,8 @@
 #include "platform/Host.h"
 #include "platform/theme/CursorNames.h"
 #include "platform/x11/Connection.h"
+#include "platform/x11/NameChanges.h"
+#include "platform/x11/OwnChanges.h"
 
 namespace platform::x11 {
 
@@ -53,9 +54,6 @@ public:
         Name name;
         ScreenPicture picture;
     };
-    // Told of every cursor that now stands under a name (the replacement or the theme's
-    // again), while that cursor still exists.
-    using NameChanged = std::function<void(XId name_atom, XId cursor)>;
 
     explicit NamedCursors(Connection& connection);
     // Frees what this process made on the server; the cursors on screen stay as they are.
@@ -65,22 +63,21 @@ public:
     NamedCursors& operator=(const NamedCursors&) = delete;
 
     bool can_replace() const { return m_can_replace; }
-    void on_name_changed(NameChanged listener) { m_name_changed = std::move(listener); }
 
     // The standard cursor's theme picture drawn down to 32x32 monochrome, remembered as that
     // cursor's captured shape.
     ShapeBlock capture(int std_index);
     // Shows a shape block under every name of the standard cursor: the theme's own cursor
     // when the block holds its captured shape, otherwise a cursor of the block's picture.
-    // Each distinct picture is uploaded once.
-    void push(int std_index, const ShapeBlock& block);
+    // Each distinct picture is uploaded once. What now stands under the names.
+    NameChanges push(int std_index, const ShapeBlock& block);
     // Puts the theme's own cursor back under every name of the standard cursor.
-    void restore(int std_index);
+    NameChanges restore(int std_index);
     // Takes the cursor theme and size that a client starting now would load its cursors from,
     // for the put-back: the desktop's settings may have changed them since the start.
     void use_theme_in_force();
     // Replaces every cursor named `name` with the picture that the standard cursor shows now.
-    void push_name(int std_index, const char* name);
+    NameChanges push_name(int std_index, const char* name);
 
     bool replaced(int std_index) const { return m_replaced[std_index]; }
     // The picture the replaced standard cursor shows, at the desktop's cursor scale.
@@ -99,10 +96,10 @@ public:
     const Name* name_of(XId name_atom) const;
     XId atom_of(const char* name) const;
 
-    // Our recent cursor changes by name: the request that made each, to tell the screen
-    // reports they cause from those of other clients' cursors. Noted just before the request.
-    void note_own_change(XId name_atom);
-    bool is_own_change(XId name_atom, unsigned long request_serial) const;
+    // Whether the screen report of that name and request serial comes from our change by name.
+    bool is_own_change(XId name_atom, unsigned long request_serial) const {
+        return m_own_changes.contains(name_atom, request_serial);
+    }
 
     // A cursor for our own windows that shows the standard cursor as it is replaced now and
     // follows later replacements. Owned here.
@@ -121,8 +118,8 @@ private:
     // Uploaded once, drawn at the desktop's cursor scale.
     XId picture_for(const uint8_t* and_mask, const uint8_t* xor_mask);
     std::pair<int, int> scaled_hot_spot(const ShapeBlock& block) const;
-    // Gives the names' cursor to every holder of the name and tells the listener.
-    void change_name(const char* name, XId cursor);
+    // Gives the cursor to every holder of the name; it stays in *changes.
+    void change_name(int std_index, const char* name, XId cursor, NameChanges* changes);
 
     Connection& m_connection;
     bool m_can_replace = false;
@@ -133,12 +130,7 @@ private:
     std::array<std::vector<const char*>, kNamedCursorCount> m_live_names;
     std::map<XId, Name> m_names;
     std::map<std::string_view, XId> m_atom_of_name;
-    struct OwnChange {
-        unsigned long request = 0;
-        XId name_atom = 0;
-    };
-    std::array<OwnChange, 64> m_own_changes{};
-    size_t m_next_own_change = 0;
+    OwnChanges m_own_changes;
     std::array<ShapeBlock, kNamedCursorCount> m_captured{};
     std::array<bool, kNamedCursorCount> m_has_captured{};
     // What each standard cursor shows now: the theme's own, or the block it was replaced by.
@@ -148,7 +140,6 @@ private:
     // Server-side pictures by their masks. They carry no name, so no push rewrites them.
     std::map<PictureKey, XId> m_pictures;
     void* m_picture_gc = nullptr;
-    NameChanged m_name_changed;
     Stats m_stats;
 };
 

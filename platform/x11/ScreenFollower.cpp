@@ -4,9 +4,10 @@
 #include "platform/x11/ScreenFollower.h"
 
 #include <algorithm>
-#include <ctime>
 #include <optional>
 #include <utility>
+
+#include "platform/posix/Clock.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
@@ -99,6 +100,40 @@ void ScreenFollower::follow_current() {
         follow(shown->atom, shown->serial, 0);
 }
 
+void ScreenFollower::push(int std_index, const ShapeBlock& block) {
+    pushed(std_index);
+    m_devices.name_changed(m_names.push(std_index, block));
+    check_after_push(std_index);
+}
+
+void ScreenFollower::restore_all() {
+    m_names.use_theme_in_force();
+    NameChanges theme(m_connection);
+    for (int i = 0; i < kNamedCursorCount; ++i)
+        theme.add(m_names.restore(i));
+    m_devices.name_changed(theme);
+    m_devices.restore_all(theme);
+}
+
+// The window comes first: one that shows our picture already needs no more than the look that
+// the report is still on screen.
+bool ScreenFollower::override_under_pointer(int std_index, const char* name,
+                                            DeviceCursors::Owner owner, DeviceCursors::Kind kind,
+                                            unsigned long cursor_serial) {
+    std::optional<XId> window = m_devices.window_under_pointer(owner);
+    if (!window)
+        return false;
+    XId atom = m_names.atom_of(name);
+    if (m_devices.overridden(*window, atom))
+        return m_devices.still_shown(cursor_serial);
+    if (!m_devices.still_shown(cursor_serial))
+        return false;
+    XId cursor = m_names.shown_cursor(std_index, name);
+    bool kept = m_devices.override(*window, std_index, atom, kind, cursor);
+    XFreeCursor(m_connection.display(), cursor);
+    return kept;
+}
+
 void ScreenFollower::pushed(int std_index) {
     for (KnownSerial& known : m_known_serials) {
         if (known.std_index == std_index)
@@ -151,9 +186,7 @@ bool ScreenFollower::screen_shows_ours(int std_index, unsigned long* serial) {
 }
 
 bool ScreenFollower::catch_up_allowed(int std_index) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    uint64_t second = static_cast<uint64_t>(now.tv_sec);
+    uint64_t second = posix::monotonic_ns() / 1000000000ull;
     if (m_catch_up_second[std_index] != second) {
         m_catch_up_second[std_index] = second;
         m_catch_ups_this_second[std_index] = 0;
@@ -176,13 +209,14 @@ int ScreenFollower::follow(XId name_atom, unsigned long cursor_serial,
     auto [std_index, name] = *found;
     if (!m_connection.alive() || !m_names.replaced(std_index))
         return std_index;
-    if (newest && m_names.is_own_change(name_atom, request_serial)) {
+    if (newest && (m_names.is_own_change(name_atom, request_serial) ||
+                   m_devices.is_own_change(name_atom, request_serial))) {
         note_serial(std_index, cursor_serial);
         return std_index;
     }
     if (window_manager_serial(cursor_serial)) {
-        m_devices.override_under_pointer(std_index, name, DeviceCursors::Owner::WindowManager,
-                                         DeviceCursors::Kind::Device, cursor_serial);
+        override_under_pointer(std_index, name, DeviceCursors::Owner::WindowManager,
+                               DeviceCursors::Kind::Device, cursor_serial);
         return std_index;
     }
     if (known_serial(cursor_serial))
@@ -202,12 +236,12 @@ int ScreenFollower::follow(XId name_atom, unsigned long cursor_serial,
         return std_index;
     note_serial(std_index, cursor_serial);
     m_catch_ups++;
-    m_names.push_name(std_index, name);
+    m_devices.name_changed(m_names.push_name(std_index, name));
     // Still there after the push: a device cursor, or an active grab's.
     unsigned long after = 0;
     if (!screen_shows_ours(std_index, &after) && after == cursor_serial &&
-        m_devices.override_under_pointer(std_index, name, DeviceCursors::Owner::Unknown,
-                                         DeviceCursors::Kind::Device, cursor_serial))
+        override_under_pointer(std_index, name, DeviceCursors::Owner::Unknown,
+                               DeviceCursors::Kind::Device, cursor_serial))
         note_window_manager_serial(cursor_serial);
     return std_index;
 }
@@ -229,17 +263,16 @@ int ScreenFollower::follow_unnamed(unsigned long cursor_serial) {
     if (std_index < 0 || !m_names.replaced(std_index))
         return std_index;
     if (window_manager_serial(cursor_serial)) {
-        m_devices.override_under_pointer(std_index, judged->name.name,
-                                         DeviceCursors::Owner::WindowManager,
-                                         DeviceCursors::Kind::Core, cursor_serial);
+        override_under_pointer(std_index, judged->name.name, DeviceCursors::Owner::WindowManager,
+                               DeviceCursors::Kind::Core, cursor_serial);
         return std_index;
     }
     // Each frame of an animated cursor is a cursor of its own, shown one after the other on the
     // same window: one look under the pointer at the first does for the rest.
     bool next_frame = before.name.std_index == std_index && before.picture != judged->picture;
-    if (!next_frame && m_devices.override_under_pointer(std_index, judged->name.name,
-                                                        DeviceCursors::Owner::Unknown,
-                                                        DeviceCursors::Kind::Core, cursor_serial))
+    if (!next_frame &&
+        override_under_pointer(std_index, judged->name.name, DeviceCursors::Owner::Unknown,
+                               DeviceCursors::Kind::Core, cursor_serial))
         note_window_manager_serial(cursor_serial);
     return std_index;
 }

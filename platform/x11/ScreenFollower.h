@@ -1,7 +1,9 @@
 // Following the cursor on screen: which standard cursor it is, and a push again (a catch-up)
 // or a device cursor override where a replaced standard cursor still shows the theme's picture.
 // A cursor without a name (a window manager that loads its cursors through xcb-cursor makes
-// them so) counts as the standard cursor whose theme picture it shows.
+// them so) counts as the standard cursor whose theme picture it shows. The follower decides
+// and calls down: NamedCursors and DeviceCursors answer and act, and never call back, nor
+// each other.
 #pragma once
 
 #include <array>
@@ -42,11 +44,13 @@ public:
     // The same for the cursor on screen now, which may be one that the first pushes did not
     // change and so was never reported.
     void follow_current();
-    // The standard cursor was pushed again: a cursor that keeps an earlier frame is not ours
-    // any more.
-    void pushed(int std_index);
-    // After the push: a cursor that was taken for ours by its picture alone is looked at again.
-    void check_after_push(int std_index);
+    // Shows a shape block as the standard cursor everywhere: under its names, and on the
+    // windows overridden for them.
+    void push(int std_index, const ShapeBlock& block);
+    // Puts the theme's own cursors back under every name and on every overridden window.
+    void restore_all();
+    // A window that another client destroyed, which may have been overridden.
+    void window_destroyed(XId window) { m_devices.window_destroyed(window); }
 
     uint64_t catch_ups() const { return m_catch_ups; }
 
@@ -57,6 +61,16 @@ private:
         unsigned long serial = 0;
     };
     std::optional<OnScreen> on_screen();
+    // The standard cursor was pushed again: a cursor that keeps an earlier frame is not ours
+    // any more.
+    void pushed(int std_index);
+    // After the push: a cursor that was taken for ours by its picture alone is looked at again.
+    void check_after_push(int std_index);
+    // Gives the standard cursor's picture, under that name, to the device cursor of the window
+    // under the pointer (see DeviceCursors). Whether a window was found while the cursor
+    // reported on screen was still there.
+    bool override_under_pointer(int std_index, const char* name, DeviceCursors::Owner owner,
+                                DeviceCursors::Kind kind, unsigned long cursor_serial);
     // What a cursor without a name was judged to be.
     struct Unnamed {
         unsigned long serial = 0;  // 0 for none: the server counts its cursors from 1

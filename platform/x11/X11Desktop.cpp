@@ -10,9 +10,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "platform/Input.h"
+#include "platform/posix/Clock.h"
 #include "platform/posix/Process.h"
 #include "platform/posix/WindowsDirectory.h"
 #include "platform/cursortheme/DesktopTheme.h"
@@ -71,12 +71,6 @@ int drain_signal_pipe() {
     return last;
 }
 
-uint64_t monotonic_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
-}
-
 // After the connection is lost the program gets this long to save and end; only a program
 // stuck on the dead connection needs it, so it is generous to a slow, busy machine.
 constexpr unsigned kLostConnectionGraceSeconds = 10;
@@ -91,7 +85,7 @@ std::unique_ptr<X11Desktop> X11Desktop::open(std::string* error) {
 }
 
 X11Desktop::X11Desktop(std::unique_ptr<Connection> connection)
-    : m_connection(std::move(connection)), m_clock_origin_ns(monotonic_ns()) {
+    : m_connection(std::move(connection)), m_clock_origin_ns(posix::monotonic_ns()) {
     // A write to a server that went away must end in Xlib's error path, not in SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
     m_cursors = std::make_unique<DesktopCursors>(*m_connection);
@@ -163,7 +157,7 @@ bool X11Desktop::connection_lost() const {
 }
 
 uint64_t X11Desktop::now_ms() {
-    return (monotonic_ns() - m_clock_origin_ns) / 1000000ull;
+    return (posix::monotonic_ns() - m_clock_origin_ns) / 1000000ull;
 }
 
 void X11Desktop::wait(std::optional<uint64_t> deadline_ms) {

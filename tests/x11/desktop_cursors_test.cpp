@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/user/Cursors.h"
@@ -20,6 +21,7 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/record.h>
 
 namespace {
 
@@ -42,6 +44,75 @@ Block frame_block(int id) {
 std::vector<uint32_t> inked(const Block& block) {
     auto pixels = platform::theme::pixels_from_masks(block.and_mask.data(), block.xor_mask.data());
     return std::vector<uint32_t>(pixels.begin(), pixels.end());
+}
+
+// How many replies the server sent one client while `act` ran: each is a round trip that the
+// client waited for. Read through the RECORD extension, on connections of the test's own.
+int round_trips(Display* traced, const std::function<void()>& act) {
+    constexpr unsigned char kReply = 1;  // the first byte of a reply (X_Reply, in Xproto.h)
+    Display* control = XOpenDisplay(nullptr);
+    Display* data = XOpenDisplay(nullptr);
+    if (control == nullptr || data == nullptr)
+        return -1;
+    Pixmap probe = XCreatePixmap(traced, DefaultRootWindow(traced), 1, 1, 1);
+    XSync(traced, False);
+    XRecordClientSpec client = probe;
+    XRecordRange* range = XRecordAllocRange();
+    range->core_replies = {1, 127};
+    range->ext_replies.ext_major = {128, 255};
+    range->ext_replies.ext_minor = {0, 65535};
+    XRecordContext context = XRecordCreateContext(control, 0, &client, 1, &range, 1);
+    XFree(range);
+    XSync(control, False);
+    struct Seen {
+        unsigned first = 0, marker = 0;
+        int replies = 0;
+        bool started = false, done = false, ended = false;
+    } seen;
+    XRecordEnableContextAsync(
+        data, context,
+        [](XPointer closure, XRecordInterceptData* intercepted) {
+            auto* seen = reinterpret_cast<Seen*>(closure);
+            const auto* bytes = reinterpret_cast<const unsigned char*>(intercepted->data);
+            seen->started = seen->started || intercepted->category == XRecordStartOfData;
+            seen->ended = seen->ended || intercepted->category == XRecordEndOfData;
+            if (intercepted->category == XRecordFromServer && bytes[0] == kReply && !seen->done) {
+                unsigned sequence = bytes[2] | (bytes[3] << 8);
+                if (sequence == seen->marker)
+                    seen->done = true;
+                else if (static_cast<uint16_t>(sequence - seen->first) <
+                         static_cast<uint16_t>(seen->marker - seen->first))
+                    seen->replies++;
+            }
+            XRecordFreeData(intercepted);
+        },
+        reinterpret_cast<XPointer>(&seen));
+    // The data connection takes no other request while it records: it is only read.
+    auto read_data = [&](const bool& until) {
+        return tavirune::x11test::wait_until(
+            [&] {
+                XRecordProcessReplies(data);
+                return until;
+            },
+            tavirune::x11test::kPatience);
+    };
+    bool done = false;
+    if (read_data(seen.started)) {
+        seen.first = static_cast<uint16_t>(NextRequest(traced));
+        act();
+        // The reply to this marks the end.
+        seen.marker = static_cast<uint16_t>(NextRequest(traced));
+        XSync(traced, False);
+        done = read_data(seen.done);
+    }
+    XRecordDisableContext(control, context);
+    XSync(control, False);
+    read_data(seen.ended);
+    XRecordFreeContext(control, context);
+    XCloseDisplay(data);
+    XCloseDisplay(control);
+    XFreePixmap(traced, probe);
+    return done ? seen.replies : -1;
 }
 
 class DesktopCursorsTest : public XvfbTest {
@@ -277,6 +348,60 @@ TEST_F(DesktopCursorsTest, KnowsACursorWithoutANameByItsThemePicture) {
         EXPECT_EQ(cursors->screen_cursor(), c.expected);
         x += 120;
     }
+}
+
+// A cursor without a name that shows a replaced cursor's theme picture is looked for under the
+// pointer, among the window manager's windows: the program's windows below it, however deep,
+// cost no round trip of their own.
+TEST_F(DesktopCursorsTest, AReportOverAProgramsWindowsDoesNotWalkDownThem) {
+    Display* user = desk->display();
+    cursors->watch_screen();
+    cursors->push(platform::user::kArrow, frame_block(11100));
+    follow();
+    std::vector<int> trips;
+    for (int depth : {1, 4}) {
+        // Nested windows of a program, the innermost with an unnamed arrow of its own.
+        XcursorImage* image =
+            XcursorLibraryLoadImage("left_ptr", XcursorGetTheme(user), XcursorGetDefaultSize(user));
+        ASSERT_NE(image, nullptr);
+        XSetWindowAttributes attributes{};
+        attributes.cursor = XcursorImageLoadCursor(user, image);
+        XcursorImageDestroy(image);
+        Window parent = DefaultRootWindow(user);
+        int x = depth == 1 ? 0 : 300;
+        for (int level = 0; level < depth; ++level) {
+            bool innermost = level == depth - 1;
+            parent = XCreateWindow(user, parent, level == 0 ? x : 10, 10, 200 - 20 * level,
+                                   200 - 20 * level, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                   innermost ? CWCursor : 0, &attributes);
+            XMapWindow(user, parent);
+        }
+        XSync(user, False);
+        follow();
+        desk->move_pointer(x + 100, 100);
+        XEvent event{};
+        Display* dpy = connection->display();
+        ASSERT_TRUE(tavirune::x11test::wait_until(
+            [&] {
+                while (XPending(dpy) > 0) {
+                    XNextEvent(dpy, &event);
+                    if (event.type ==
+                            connection->extensions().xfixes_event_base + XFixesCursorNotify &&
+                        reinterpret_cast<XFixesCursorNotifyEvent&>(event).cursor_name == None)
+                        return true;
+                }
+                return false;
+            },
+            tavirune::x11test::kPatience));
+        const auto& notify = reinterpret_cast<const XFixesCursorNotifyEvent&>(event);
+        trips.push_back(round_trips(dpy, [&] {
+            EXPECT_EQ(
+                cursors->follow_screen(notify.cursor_name, notify.cursor_serial, notify.serial),
+                platform::user::kArrow);
+        }));
+    }
+    ASSERT_GT(trips[0], 0);
+    EXPECT_EQ(trips[1], trips[0]) << "one window deep: " << trips[0] << ", four: " << trips[1];
 }
 
 // A device cursor on the desktop that no push reaches (one a window manager that ended left

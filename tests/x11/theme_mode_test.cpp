@@ -753,6 +753,28 @@ TEST(SwayInclude, EveryUsualFormOfTheIncludeLineIsReadAsSwayReadsIt) {
               "Night Sky; \"x\\");
 }
 
+// The folders a relative include is looked for in: XDG asks that a relative
+// $XDG_CONFIG_HOME be ignored, so ~/.config stands in for it there as when it is unset.
+TEST(SwayInclude, TheConfigFoldersFollowTheXdgRuleForXdgConfigHome) {
+    const std::string home = "/home/ada";
+    struct Case {
+        std::optional<std::string> config_home;
+        std::string sway_dir;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, home + "/.config/sway"},
+        {"", home + "/.config/sway"},
+        {"/srv/ada-config", "/srv/ada-config/sway"},
+        {"ada-config", home + "/.config/sway"},
+    };
+    for (const Case& c : cases) {
+        ScopedVariables variables({{"HOME", home}, {"XDG_CONFIG_HOME", c.config_home}});
+        EXPECT_EQ(platform::cursortheme::sway_config_dirs(),
+                  (std::vector<std::string>{home + "/.sway", c.sway_dir, "/etc/sway"}))
+            << "XDG_CONFIG_HOME=" << c.config_home.value_or("(unset)");
+    }
+}
+
 // --- A tool that does not finish ------------------------------------------------------------
 
 TEST(ToolLimit, AToolAndWhatItStartedEndAtTheLimit) {
