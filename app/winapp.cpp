@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The shell: WinMain registers and creates the settings window; MAINWNDPROC routes its
    messages to the cursor engine, the settings window, the settings file and the installer. */
 #include "app/winapp.h"

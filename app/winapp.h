@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The shell: the program's entry point, its one window procedure and its instance handle. */
 #pragma once
 

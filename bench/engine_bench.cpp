@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the cursor engine costs: the tick that runs twenty times a second, an assignment, and
 // the program's start-up up to its first frame.
 #include <benchmark/benchmark.h>

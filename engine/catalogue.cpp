@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The catalogue of 38 animations and the fallback pictures: data only, so that the frame
    generator draws the pictures of these same rows. */
 #include "engine/catalogue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The catalogue of animations and the frame images they are made of. */
 #pragma once
 

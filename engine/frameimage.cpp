@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The opening of frame images and the cursors made from them. */
 #include "engine/catalogue.h"
 

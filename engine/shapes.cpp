@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The seven standard cursors' shape blocks: locked and saved at start, unlocked at the end. */
 #include "engine/shapes.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The seven standard cursors' shape blocks: captured at start, released at the end. */
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Each standard cursor's slot: assigning an animation, and writing a frame into a shape block. */
 #include "engine/slots.h"
 

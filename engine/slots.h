@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Each standard cursor's slot: its animation, its loaded frames and their cursors. */
 #pragma once
 

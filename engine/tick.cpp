@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The cursor half of each timer tick: find the standard cursor on screen and step its frames. */
 #include "engine/tick.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The cursor half of each timer tick: which standard cursor is on screen, and its next frame. */
 #pragma once
 

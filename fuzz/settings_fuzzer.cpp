@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes LoadSettings with arbitrary file contents, then checks what each cursor was given and
 // what the next save writes.
 #include <cstddef>

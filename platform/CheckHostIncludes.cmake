@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when a host's source includes a file of the source tree other than the headers of the
 # host interface and its own. Run by the build (platform/CMakeLists.txt) with
 #   -DHEADERS=<headers under platform/> -DCOMPONENTS=<component folders> -DSOURCES=<files>

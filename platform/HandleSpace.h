@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One space of 16-bit handle values shared by every kind of platform object.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop the platform runs on: what differs between the simulated and the real one, and
 // the values the core hands to it. A host sees the core through this header and
 // platform/Input.h only (docs/ARCHITECTURE.md).

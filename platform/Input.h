@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a host feeds into the core (pointer, buttons, keys and window-manager requests) and
 // what it asks the core (how its windows look and where their parts are). With
 // platform/Host.h, all a host sees of the core (docs/ARCHITECTURE.md).

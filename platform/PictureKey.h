@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A cursor picture as a key: its hot spot and both masks in one byte layout, so that a shape
 // block that the program wrote finds the frame picture that it was copied from.
 #pragma once

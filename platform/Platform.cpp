@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting and stopping the platform on a host.
 #include "platform/Platform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting and stopping the platform on a host: what a start-up (the X11 program's main, the
 // simulated desktop's test and demo runs) does around WinMain.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small sums of rectangles that the window manager, GDI and the tools share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text as the platform reads it: names compared with ASCII letters in either case the same, and
 // values read with the white space around them left off.
 #pragma once

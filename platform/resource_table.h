@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compiled form of a resource script: what tools/rc emits and the kernel reads.
 #pragma once
 

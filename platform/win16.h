@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our Win16-shaped programming interface: the types, constants and calls the program uses.
 //
 // Everything here is declared by this project from the numeric values the program relies

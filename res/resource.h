@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Identifiers shared by the program and its resource script. */
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Measures the X11 host under Xvfb, in a Release build of its own.
 #
 # traffic: the program's and the server's CPU with the arrow on a one-tick animation against a

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the settings file fuzzer with clang in build-fuzz and runs it for a bounded time.
 # Usage: scripts/fuzz-settings.sh [seconds]   (default 60; BUILD_DIR overrides the build
 # directory). Exits 0 when no input failed.

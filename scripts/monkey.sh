@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The long monkey: random use of the program on the simulated desktop, under AddressSanitizer
 # and its leak checker, for many ticks of virtual time and several seeds.
 #   scripts/monkey.sh [runs] [ticks]       (defaults: 5 runs of 100000 ticks)

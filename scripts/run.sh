@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up and builds Tavirune, then runs it on your X11 display. Without a display it runs the
 # demo on the simulated desktop and writes its screenshots instead.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what Tavirune needs on Debian, then configures and builds it.
 # Usage: scripts/setup.sh [--run] [--target NAME]... [build-dir] [extra cmake arguments...]
 #   By default it installs everything the tests need and builds everything, the tests included.

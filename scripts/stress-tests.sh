@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the X11 tests over and over on a busy machine, to catch tests that pass only when the
 # machine is idle: a wait that is too short, a sleep used in place of an event, a race in the
 # program. Builds as CI does (a plain build and one with AddressSanitizer and

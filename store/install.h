@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Installation of the program into Program Manager's Startup group.
 #pragma once
 

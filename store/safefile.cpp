@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Small files read and replaced safely on a POSIX file system. */
 #include "store/safefile.h"
 

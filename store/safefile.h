@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Small files read and replaced safely: nothing but a regular file is ever read, a read never
    waits, and a replacement never leaves less than the old contents. */
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The settings file TAVIRUNE.DAT: seven little-endian catalogue indices in the Windows directory.
  */
 #include "store/settings.h"

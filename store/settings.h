@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The settings file: each standard cursor's animation, kept between runs. */
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every test runs with a home folder of the build's own and without the desktop session of
 # whoever runs it: what the tests start (X servers, window managers, compositors, GTK and Qt
 # programs, Mesa) keeps its caches and settings there, never in the real home folder, and a

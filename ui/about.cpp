@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The About box's dialog procedure: the box is all template, so the procedure only closes it. */
 #include "ui/about.h"
 

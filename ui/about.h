@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The About box's dialog procedure. */
 #pragma once
 

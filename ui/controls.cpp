@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The settings window's controls: their creation, the lists kept in step, colours and lines. */
 #include "ui/controls.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The settings window's child controls, their font and their handlers. */
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The cursor pictures of the settings window: the cursor list's items and the sample. */
 #include "ui/pictures.h"
 

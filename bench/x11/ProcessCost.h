@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a running process costs, measured from outside it: its CPU time, and the system calls it
 // makes, counted through ptrace.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wakeup benchmark's floor: an X client that only wakes 20 times a second, a poll on its
 // connection with a deadline 50 ms on and nothing else, until SIGTERM. What a program that
 // keeps a 20 Hz timer on an X display costs at the least.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wakeup benchmark's reference: a client that hands the X server a catalogue row as one
 // animated cursor (XRenderCreateAnimCursor: the same frames, drawn as the X11 host draws them,
 // at the row's pace), sets it on the root window and then only waits until SIGTERM, so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures what the X11 host's wakeups cost under Xvfb: the system calls per wakeup, counted
 // through ptrace, and the CPU of the program and of the server, with nothing replaced, with the
 // arrow animated and with all seven standard cursors animated; beside them, in the same run, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures what an animated arrow costs on an X server: CPU of the program and of the
 // server, bytes sent per frame, pictures uploaded, and the time from start to the first
 // replaced frame on screen, each against a run that replaces nothing.

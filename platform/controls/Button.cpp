@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BUTTON control: push buttons with the rounded black border, grey face and bevel of the
 // era, pressed while the mouse or the space bar holds them, BN_CLICKED when let go.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in control classes: each control's file registers its own class from here.
 #include "platform/controls/Controls.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the built-in controls and the dialog manager share: colours of the era, drawing helpers,
 // notifications and the scroll bars' state.
 #pragma once

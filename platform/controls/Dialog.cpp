@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog manager: modal dialogs built from the program's dialog templates, their keyboard
 // (Tab, Enter, Esc) and their default handling of the messages a dialog procedure leaves.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LISTBOX control: single-selection lists of text or owner-drawn rows, in one column or
 // several, with scrolling, the mouse, the keyboard and notifications to the parent.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scroll bars of windows: range and position, the thumb's place and dragging it.
 #include <algorithm>
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The STATIC control: left, centred and right-aligned wrapped text, and icons; and DrawIcon.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures as the desktop's own cursor theme, chosen through the desktop's own setting
 // and put back exactly.
 #include "platform/cursortheme/DesktopTheme.h"

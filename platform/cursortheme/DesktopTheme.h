@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures as the desktop's own cursor theme, for sessions whose compositor draws the
 // pointer (Wayland): a theme written where every cursor loader looks, chosen through the
 // desktop's own setting, and the setting put back exactly at the end, or at the next start or

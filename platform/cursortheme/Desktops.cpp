@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktops whose cursor theme setting Tavirune knows how to change, one row each.
 #include "platform/cursortheme/Desktops.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktops whose cursor theme setting Tavirune knows how to change: one row each, saying
 // how the desktop is recognised, how its setting is read, set and reset, and how it is told.
 #pragma once

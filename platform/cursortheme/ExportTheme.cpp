@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `tavirune --export-theme DIR`: the saved choices as a cursor theme of their own.
 #include "platform/cursortheme/ExportTheme.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A cursor picture as the four inks of its masks, and the same picture drawn at another size
 // without a colour that is not its own.
 #include "platform/cursortheme/InkPicture.h"

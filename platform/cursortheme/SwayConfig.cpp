@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sway's configuration as theme mode needs it.
 #include "platform/cursortheme/SwayConfig.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sway's configuration as theme mode needs it: whether it includes Tavirune's file, and the
 // theme that file chooses.
 #pragma once

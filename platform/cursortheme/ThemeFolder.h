@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a cursor theme of the user's goes so that every cursor loader finds it.
 #pragma once
 

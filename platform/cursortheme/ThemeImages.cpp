@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The images of a catalogue row as a cursor theme holds them.
 #include "platform/cursortheme/ThemeImages.h"
 

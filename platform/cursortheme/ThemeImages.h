@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The images of a catalogue row as a cursor theme holds them: every frame at each size a
 // desktop asks for.
 #pragma once

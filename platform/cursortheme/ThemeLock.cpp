@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One owner of theme mode per user.
 #include "platform/cursortheme/ThemeLock.h"
 

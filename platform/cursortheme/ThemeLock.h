@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One owner of theme mode per user: an exclusive lock on a file in the settings folder, held
 // for the whole run. A POSIX record lock, which the kernel drops when its holder ends however
 // it ends, and which an NFS home folder shared by several machines keeps too (through its lock

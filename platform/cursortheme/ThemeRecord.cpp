@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record of what theme mode changed.
 #include "platform/cursortheme/ThemeRecord.h"
 

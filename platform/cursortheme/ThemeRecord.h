@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record of what theme mode changed, kept beside the settings until the desktop's setting
 // is back: what the setting was, which desktop holds it, which theme folders are ours, and
 // which process wrote it. A run that is killed leaves it for the next start and

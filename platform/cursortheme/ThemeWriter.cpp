@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The current choices as an Xcursor theme, written with libXcursor's own file functions.
 #include "platform/cursortheme/ThemeWriter.h"
 

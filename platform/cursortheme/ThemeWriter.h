@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The current choices as an Xcursor theme, for desktops whose compositor draws the pointer
 // from a cursor theme (Wayland sessions) and for people who want the pictures as a theme.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DDE management library's client side: instances, string handles, conversations and
 // execute transactions against in-process servers.
 #include "platform/dde/Ddeml.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DDE management library's client side, with servers that live in this process.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions between COLORREF values and the pixel values that surfaces hold.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fonts for the GDI: fontconfig picks the files, FreeType renders monochrome glyphs, all cached.
 #include "platform/gdi/FontEngine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fonts for the GDI: fontconfig picks the files, FreeType renders monochrome glyphs, all cached.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of GDI objects: handle lookup, stock objects, selection counts and deletion.
 #include "platform/gdi/ObjectTable.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GDI's objects (bitmaps, pens, brushes, fonts, DCs) and the table that maps handles to them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Surfaces to and from PNG files, for screenshots and golden pictures.
 #pragma once
 

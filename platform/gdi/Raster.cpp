@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixel work shared by the GDI calls: where a DC draws, raster operations, fills, blits, lines.
 #include "platform/gdi/Raster.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A rectangle of pixels that device contexts draw into: a window's backing store or a bitmap.
 #pragma once
 

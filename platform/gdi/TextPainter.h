@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures and draws one line of text in a realised font.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GDI and USER calls that draw: blits, lines, rectangles and single pixels.
 #include <algorithm>
 #include <utility>

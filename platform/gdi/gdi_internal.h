@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the rest of the platform asks of GDI beyond the public calls: DCs over window surfaces.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GDI calls that make, select and delete objects and DCs, and the platform's DC hooks.
 
 #include "platform/gdi/Color.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GDI and USER text calls: TextOut, measuring, metrics and DrawText's layout.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KERNEL: instances, resources with reference-counted writable copies, the Windows directory,
 // the module path, procedure instances and fatal exits.
 #include "platform/kernel/Kernel.h"

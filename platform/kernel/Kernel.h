@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KERNEL's state as the rest of the platform and the tests see it.
 #pragma once
 

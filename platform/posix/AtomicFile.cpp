@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a whole file so that readers see either its old text or its new, never a mixture.
 #include "platform/posix/AtomicFile.h"
 

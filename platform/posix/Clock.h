@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The monotonic clock: what deadlines, limits and rates are measured by, since no change of the
 // wall clock moves it.
 #pragma once

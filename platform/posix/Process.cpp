@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a desktop's own command-line tool: an argument vector, never a shell; and jobs beside
 // the loop.
 #include "platform/posix/Process.h"

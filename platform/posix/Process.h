@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a desktop's own command-line tool: an argument vector, never a shell. And a job of the
 // program's own that may wait on such tools, run beside the program's loop in a process of its
 // own.

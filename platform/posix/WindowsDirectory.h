@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the program's "Windows directory" lives on a POSIX desktop: its per-user config folder.
 #pragma once
 

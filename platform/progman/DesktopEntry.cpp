@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Desktop entry files: the quoting and escaping of their values, and an autostart entry.
 #include "platform/progman/DesktopEntry.h"
 

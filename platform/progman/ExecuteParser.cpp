@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the bracketed command strings that Program Manager takes in execute transactions.
 #include "platform/progman/ExecuteParser.h"
 

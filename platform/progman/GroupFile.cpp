@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stand-in's record of program groups other than Startup, kept in one text file.
 #include "platform/progman/GroupFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Program Manager for desktops that have none: the "PROGMAN" DDE server, whose Startup
 // group is the desktop's autostart directory.
 #include "platform/progman/ProgmanStandIn.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated desktop: a deterministic, headless host with a virtual clock, a scripted user,
 // other programs' windows, failure injection and screenshots.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a shape block's two masks become the colours of an X cursor, and how a theme cursor
 // is drawn down into a shape block.
 #pragma once

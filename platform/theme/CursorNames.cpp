@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X cursor names under which each standard cursor appears on an X desktop.
 #include "platform/theme/CursorNames.h"
 

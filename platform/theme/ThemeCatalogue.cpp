@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's catalogue and frame pictures as a host sees them when it writes them as a
 // cursor theme.
 #include "platform/theme/ThemeCatalogue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's catalogue and frame pictures as a host sees them when it writes them as a
 // cursor theme: plain values, read from the program's own table and resources.
 #pragma once

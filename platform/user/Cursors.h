@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cursors and icons: the standard cursors with their shape blocks, made and loaded cursors,
 // the desktop-wide current cursor and the pointer buttons.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USER's default handling of window messages: hit testing, cursors, the system commands,
 // closing, erasing, the menu bar and the keyboard's Alt combinations.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a host may ask of the window manager: how its top-level windows look, which cursor is
 // which, and where on the screen the parts are that a user clicks.
 #include "platform/Input.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USER's menus: menu bars from resources, each window's own system menu, and popup menus.
 #include <algorithm>
 #include <cctype>

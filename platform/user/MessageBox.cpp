@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USER's message boxes: a modal window with an icon, wrapped text and push buttons, run by a
 // nested message loop so that timers and other windows go on while it is open.
 #include <algorithm>

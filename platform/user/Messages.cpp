@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USER's message queue: posted messages, the quit message, painting and timers in their
 // turn, and the input that the host feeds in while the program waits.
 #include <algorithm>

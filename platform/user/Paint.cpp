@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USER's painting: update regions, device contexts of windows, the non-client parts drawn in
 // the look of the era, and handing finished pixels to the host.
 #include <algorithm>

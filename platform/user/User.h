@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USER's inner state: classes, windows, the message queue, timers, focus and menus.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USER's windows: classes, creation and destruction, geometry, showing, minimising, focus.
 #include <algorithm>
 #include <cstring>

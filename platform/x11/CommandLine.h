@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tavirune executable's command line: a table of options, each an action that ends the
 // process with its own exit code. With no option the executable starts the program.
 #pragma once

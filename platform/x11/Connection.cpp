@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X display connection: opening it, the atoms and extensions the host uses, and the
 // handling of X errors and of a connection that is lost.
 #include "platform/x11/Connection.h"

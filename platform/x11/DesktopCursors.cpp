@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's standard cursors: the three parts put together, and the checks that keep
 // them from a lost connection.
 #include "platform/x11/DesktopCursors.h"

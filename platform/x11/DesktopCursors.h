@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's standard cursors: replaced by name, followed on screen, overridden where the
 // window manager set them for the pointer device, and put back. Three parts, one concern each:
 // ScreenFollower decides, and calls down into NamedCursors and DeviceCursors, which act.

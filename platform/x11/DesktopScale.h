@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How much the desktop asks windows to be enlarged on a high-density screen: 1 or 2.
 #pragma once
 

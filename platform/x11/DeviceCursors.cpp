@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window manager's device cursors: overridden with our picture for the pointer device,
 // remembered on the root window, and put back.
 #include "platform/x11/DeviceCursors.h"

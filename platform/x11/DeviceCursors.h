@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window manager's device cursors: the cursors that a window manager sets for the pointer
 // device (XInput 2) on its own windows, which no change by name reaches, given our picture and
 // put back.

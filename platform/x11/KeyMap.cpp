@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which virtual-key code an X keysym stands for.
 #include "platform/x11/KeyMap.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cursors that now stand under names, freed once they are handed on.
 #include "platform/x11/NameChanges.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cursors that now stand under names, handed from the change by name to the windows
 // overridden for those names.
 #pragma once

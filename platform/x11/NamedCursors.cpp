@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard cursors by name: captured from the user's theme, replaced under every name that
 // clients load them by, and put back.
 #include "platform/x11/NamedCursors.h"

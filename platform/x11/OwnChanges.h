@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our recent cursor changes: the request that made each, to tell the screen reports they cause
 // from those of other clients' cursors.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image headers over 32-bit pixels that we own, for XPutImage.
 #include "platform/x11/PixelImage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Following the cursor on screen: catch-ups for cursors made after a push, device cursor
 // overrides for the window manager's, each at most so often; cursors without a name known by
 // their pictures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Following the cursor on screen: which standard cursor it is, and a push again (a catch-up)
 // or a device cursor override where a replaced standard cursor still shows the theme's picture.
 // A cursor without a name (a window manager that loads its cursors through xcb-cursor makes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One copy of the program per X screen: the first copy owns a selection; a later copy finds
 // the first one's main window and brings it forward.
 #include "platform/x11/SingleCopy.h"

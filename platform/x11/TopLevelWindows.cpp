@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform's top-level windows as real X windows: their properties, pixels and states,
 // and the input and window-manager requests that arrive on them.
 #include "platform/x11/TopLevelWindows.h"

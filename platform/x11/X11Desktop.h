@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real desktop: the platform's host on an X11 display.
 #pragma once
 

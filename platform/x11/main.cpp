@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tavirune executable: the program on the X11 desktop, and the few options of its command
 // line (see tavirune(1)). main() is the host's start-up; the program's own entry point is
 // WinMain (docs/ARCHITECTURE.md).

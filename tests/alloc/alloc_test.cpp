@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The animation tick runs twenty times a second for as long as the program runs: neither a tick
 // with nothing due nor one that shows a frame may allocate memory.
 #include <gtest/gtest.h>

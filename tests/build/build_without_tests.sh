@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures a build of the source tree with -DBUILD_TESTING=OFF, in a clean folder, with the
 # packages that only the tests need out of sight (GoogleTest and Google Benchmark to CMake,
 # libxtst and libxres to pkg-config, giflib to CMake), then builds the program and the demo

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the committed frame images, frames.rc, the icon and cursor 9999.
 #include <gtest/gtest.h>
 

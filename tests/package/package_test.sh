@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The packages of a build, checked as a distribution's packager checks them: the Debian package
 # made by CPack, its control fields, its file list and the files themselves (menu entry,
 # AppStream metadata, icon sizes, manual page, licence and changes, a stripped and hardened

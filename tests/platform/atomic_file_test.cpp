@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform's safe save and small-file read: what a save replaces (through links, keeping
 // the mode), what it refuses, and that a refused or failed save leaves the folder as it was.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BUTTON and STATIC: clicks and the space bar, the pressed and default looks, colours asked of
 // the parent, text alignment and wrapping, icons, and repainting on new text.
 #include <algorithm>

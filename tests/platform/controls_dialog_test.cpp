@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog manager: DialogBox from the program's "AboutBox" template, its layout in dialog
 // units, its keyboard and closing, and timers that keep ticking while it is open.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A parent window that records what its controls tell it, on a fresh platform and desktop.
 #pragma once
 

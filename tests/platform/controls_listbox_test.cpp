@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LISTBOX: searching and selecting, notifications, owner-drawn and multicolumn rows, integral
 // height, the keyboard, scrolling and colours.
 #include <string>

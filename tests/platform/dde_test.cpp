@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DDEML client semantics: instances, string handles, conversations and execute transactions.
 #include <gtest/gtest.h>
 

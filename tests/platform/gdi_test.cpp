@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixel tests of our GDI: raster operations, colour conversion, lines, fills, DCs and text.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a host sees of the core and feeds into it (platform/Host.h, platform/Input.h): the
 // views of top-level windows, moves by the desktop's window manager, sampled buttons, shape
 // blocks, and the places of the parts that a user clicks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows directory on a POSIX desktop: the user's XDG config folder, made when missing.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Program Manager stand-in: its command syntax, autostart entries and its group file.
 #include <gtest/gtest.h>
 

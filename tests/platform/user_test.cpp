@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window manager's semantics that the program relies on, on the simulated desktop.
 #include <gtest/gtest.h>
 

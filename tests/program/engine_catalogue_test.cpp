@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalogue of animations and the frame images: the bounds every row keeps, the one-time flip
 // of each loaded copy, and the cursors made from opened images. The rows themselves are pinned,
 // one by one, by the frames test against its own copy of the table.

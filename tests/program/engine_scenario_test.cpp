@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cursor engine seen from the desktop: the real WinMain on the simulated desktop, the
 // pointer over other programs' windows, and the pictures the screen shows tick after tick.
 #include <gtest/gtest.h>

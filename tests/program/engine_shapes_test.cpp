@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard cursors' shape blocks: capture, the fallback mode when a block cannot be locked,
 // release, and finding a standard cursor by its handle.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cursor slots: assigning animations, what each assignment resets, and writing a slot's
 // picture into its shape block.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The animation tick, driven one tick at a time: identifying the cursor on screen, counting
 // down, the frame rules of the button-driven animations, and the fallback mode.
 #include <gtest/gtest.h>

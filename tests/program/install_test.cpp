@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Installing into the Startup group: the commands sent to Program Manager and the boxes shown.
 #include <gtest/gtest.h>
 

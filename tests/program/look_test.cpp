@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the user sees on the simulated desktop, pixel for pixel against golden pictures: the
 // program as an icon, its settings window, its About box and its install question.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A seeded monkey on the simulated desktop: random clicks, drags, keys, boxes, menus, minimises
 // and restores for a long stretch of virtual time. The program must not crash or leak, and it
 // must hold as many live handles of each kind at the end as after the first restore.

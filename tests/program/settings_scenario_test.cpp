@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file through the real WinMain: read at start, written at every minimise and at
 // the end, and the end of the program when the Windows directory cannot be had.
 #include <gtest/gtest.h>

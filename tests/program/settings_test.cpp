@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file on its own: what a load gives each cursor, what a save leaves on disk, and
 // the saves that must leave the file alone.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell on the simulated desktop: start-up, the menus, one copy at a time, the timer's
 // absence and the end of the program, all through the real WinMain.
 #include <gtest/gtest.h>

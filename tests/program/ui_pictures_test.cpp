@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixel tests of the settings window's cursor pictures, its sample and its own lines.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scenarios of the settings window running in the real program, its lists, OK and its boxes.
 #include <gtest/gtest.h>
 

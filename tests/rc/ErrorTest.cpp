@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faulty scripts: each error names the file and line of the offending token and says what is wrong.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parser on small scripts: menus, dialogs, file resources, headers and path lookup.
 #include <gtest/gtest.h>
 

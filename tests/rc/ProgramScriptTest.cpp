@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own resource script, res/tavirune.rc, as the build compiles it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the resource compiler tests: scratch directories and lookups in a script.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C++ that tavirune-rc generated from fixtures/table.rc at build time, linked into this test.
 #include <gtest/gtest.h>
 

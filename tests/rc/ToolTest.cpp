@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tavirune-rc command: what it leaves on disk, its depfile, its exit code and messages.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A memory DC with its own bitmap.
 #include "tests/support/Canvas.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A memory DC with its own bitmap, for painting into with GDI and reading back pixel by pixel.
 #pragma once
 

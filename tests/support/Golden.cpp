@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comparing a picture with its golden copy under tests/golden/.
 #include "tests/support/Golden.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program, or its engine, on the simulated desktop.
 #include "tests/support/Program.h"
 

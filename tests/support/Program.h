@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program, or its engine, on the simulated desktop: fixtures that start the platform as the
 // program finds it, and the program's own windows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's frame pictures and settings file, read and written byte by byte.
 #include "tests/support/ProgramFiles.h"
 

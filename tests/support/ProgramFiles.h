@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's files as tests see them: the frame pictures it ships under res/frames/ and the
 // settings file it keeps. Everything here is read and written byte by byte, without the help of
 // the platform or the program, so that it can be held against both.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Program Manager that writes down all it is offered and sent.
 #include "tests/support/RecordingProgman.h"
 

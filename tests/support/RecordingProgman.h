@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Program Manager for tests, reachable over DDE under "PROGMAN", that writes down all it is
 // offered and sent.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the program's WinMain on the simulated desktop.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the program, or any code that needs a fresh platform, on the simulated desktop.
 #include "tests/support/Scenario.h"
 

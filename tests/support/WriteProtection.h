@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file or directory that a test makes impossible to write for its own process, and writable
 // again when the test is done.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real compositors' sessions for the tests of theme mode: GNOME Shell and KWin, headless.
 #include "tests/wayland/CompositorSession.h"
 

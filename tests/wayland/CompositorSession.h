@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real compositor's session as a user has it, for the tests of theme mode: a private session
 // bus, the compositor headless on it, an Xvfb standing in for XWayland (where Tavirune's own
 // window goes), a pointer to move and screenshots that include it. GNOME Shell and KWin.

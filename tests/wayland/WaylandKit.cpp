@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests of Wayland sessions share: scratch folders, a session bus, the pointer in a
 // screenshot.
 #include "tests/wayland/WaylandKit.h"

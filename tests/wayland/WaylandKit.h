@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests of Wayland sessions share: a private folder that other users can reach, a
 // private D-Bus session bus, and the pointer as a compositor's screenshot shows it.
 #pragma once

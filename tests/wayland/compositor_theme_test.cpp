@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Theme mode under real compositors: GNOME Shell 43 and KWin 5.27, headless, draw their own
 // pointer from the theme Tavirune writes to ~/.icons and selects through the desktop's own
 // setting, and the user's pointer again, pixel for pixel, once Tavirune has ended, been

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures as a cursor theme: the exported theme read back with libXcursor, and theme
 // mode on a Wayland session with GNOME's real settings store (dconf over D-Bus), Xvfb standing
 // in for XWayland.

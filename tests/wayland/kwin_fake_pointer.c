@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A pointer for a headless KWin: a Wayland client of KWin's fake-input protocol that moves the
    pointer where the tests say. Reads lines from standard input, "to X Y" (absolute, in
    logical pixels); answers "ok" on standard output once KWin has had the move. Prints

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Drives a real compositor for the tests over its own D-Bus interfaces: screenshots with or
 without the pointer, and, for GNOME Shell, the pointer itself and a named cursor on demand.
 Usage: session_driver.py gnome|kwin. Reads one command a line from standard input and

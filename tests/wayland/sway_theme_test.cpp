@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Theme mode under a real compositor: a headless sway draws its own pointer from the theme
 // Tavirune selects, and from the user's theme again once Tavirune has ended. sway runs as an
 // unprivileged user with that user's home, runtime folder and configuration, and no

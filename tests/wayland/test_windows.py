@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Two plain GTK 3 windows for a compositor test, on whatever display GTK finds: "back" and
 then "front", each filled with a colour of its own (neither black nor white, so that a pointer
 drawn over them shows every one of its black, white and transparent pixels). Prints "shown"

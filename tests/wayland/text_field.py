@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """A GTK 3 window that fills the screen with a text field holding a line of text, on whatever
 display GTK finds (on GNOME Shell: Wayland itself). Over the field GTK asks the cursor theme
 that GNOME's setting names for its I-beam, "text". Prints "shown" once the window is mapped;

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """One plain window of a real toolkit, for the tests of what programs show once Tavirune has
 ended. Usage: toolkit_window.py gtk3|qt5|qt6 TITLE [hidden]. The window is filled with one colour
 (neither black nor white) and asks for the toolkit's ordinary arrow; the toolkit loads the

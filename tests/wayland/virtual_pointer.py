@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """A pointer for a headless wlroots compositor: a Wayland client that makes a virtual
 pointer (zwlr_virtual_pointer_manager_v1) and stays connected, so the seat has a pointer and
 the compositor draws its cursor. Reads lines from standard input: "move X Y" puts the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real tavirune executable as a child process of a test, and the frame pictures it
 // should show, read from the program's own frame files.
 #include "tests/x11/ProgramKit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Processes that the tests start beside the program, and the catalogue's rows by name.
 #include "tests/x11/ProgramRun.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Processes that the tests start beside the program (real clients, window managers, servers,
 // compositors, the program itself), and the catalogue's rows by name.
 #pragma once

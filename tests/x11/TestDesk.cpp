@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's side of a test desktop: a cursor theme with known pictures, a window under the
 // pointer, the cursor on screen as XFixes reports it, and input made through XTEST.
 #include "tests/x11/TestDesk.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test fixture with its own Xvfb server, the test cursor theme and the user's connection.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private Xvfb server for one test, on a display number that the server picks itself.
 #include "tests/x11/XvfbServer.h"
 

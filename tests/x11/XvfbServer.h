@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private Xvfb server for one test, on a display number that the server picks itself.
 #pragma once
 

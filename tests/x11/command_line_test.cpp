@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The executable's command line read against a table of options: the option chosen, its
 // argument, and the one-line errors for everything else; and the real executable's options
 // where what they read or write is not as it should be.

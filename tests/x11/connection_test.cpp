@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's connection on a real X server, as the wait loop uses it: a flush (which reads
 // what came already), a poll, a read. What they bring reaches Xlib as Xlib would hand it on itself:
 // X errors to the error handler, events in order with their serial numbers and their extension

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ink rule that turns masks into X cursor colours, and the drawing of theme cursors down
 // into 32x32 monochrome shape blocks.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's cursors on a real X server: captured from the theme, replaced by name,
 // uploaded once per picture, reported on screen and put back pixel for pixel.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's scale for our windows: TAVIRUNE_SCALE, then GDK_SCALE, then Xft.dpi.
 #include <gtest/gtest.h>
 

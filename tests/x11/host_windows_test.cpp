@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform's windows on a real X server: properties, pixels, input, the window manager's
 // requests and modal boxes, with the host running in-process and a user on another
 // connection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keysyms and pointer buttons as the platform's virtual keys, and the X cursor names of the
 // standard cursors.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tavirune executable as built: the X libraries' entry points it leaves for the dynamic
 // linker are public ones only.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real, unmodified clients on a private X server: xterm, GTK3, GTK4, Qt5 and xlogo (an Xt
 // window with no cursor of its own) started before and after the program, with no window
 // manager, under twm, openbox and i3. The pointer visits their text areas and plain areas, a

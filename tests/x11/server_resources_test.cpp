@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program holds on the X server stays bounded however long it runs: thousands of
 // assignments and frames through the engine on the X11 host, with the server's own count of
 // our cursors, pictures and pixmaps (the X-Resource extension) read along the way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real tavirune executable on a private X server: the animation on screen, the buttons,
 // the ways to end it, one copy at a time, a lost server and a run that was killed.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cursor theme's images at every size: sharp, with their hot spots in place and their
 // strokes whole, drawn on small pictures written as text and on every frame of the catalogue,
 // and read back through libXcursor from a written theme.

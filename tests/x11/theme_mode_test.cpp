@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Theme mode's rules for the user's setting, with a desktop whose setting lives in this test
 // and can be made to fail; its record; where themes go; sway's include lines; and the tool
 // runner's limit. The real desktops' stores and compositors are in the theme and compositor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screens captured one after another, kept as what changed, written out as a looping GIF.
 #include "GifRecorder.h"
 

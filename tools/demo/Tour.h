@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted tour of the real program on the simulated desktop, filmed and photographed.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the demo tool: the GIF plays back its frames exactly, and the tour runs to its end.
 #include <gif_lib.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tavirune-demo: Tavirune on the simulated desktop, through a tour, as screenshots and a GIF.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arrow family: standard and large arrows, hollow, frosted, dashed, knotted and radioactive.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pixel sets, shape rasterising and four-ink painting for the cursor pictures.
 #include "canvas.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A 32×32 four-ink cursor picture, the pixel sets it is drawn from, and the shapes that make them.
 #pragma once
 

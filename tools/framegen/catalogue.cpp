@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generator's art for each catalogue row, matched to the program's rows by first frame id.
 #include "catalogue.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The animations whose pictures the generator makes. Names, frame ids, counts and speeds are the
 // program's own table (engine/catalogue.h); what the generator adds to each row is its art: how
 // the frames are drawn and where their hot spots are.

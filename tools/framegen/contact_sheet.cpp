@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tavirune-contact-sheet: one PNG showing every frame image of every catalogue row at 1× and 4×.
 #include <png.h>
 #include <ft2build.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing and reading 32×32 monochrome cursor and icon files.
 #include "cursor_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte layouts of the pictures on disk: 32×32 monochrome .cur and .ico images.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing of each family of pictures, shared between the files that draw them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the drawn pictures into the resource files, in a stable order and byte for byte
 // repeatable.
 #include "framegen.h"
@@ -63,6 +64,7 @@ std::vector<OutputFile> generate_resources() {
 
     std::vector<OutputFile> files;
     std::string script =
+        "/* SPDX-License-Identifier: MIT */\n"
         "/* Frame pictures, one RT_ANIMFRAME resource per frame; made by tavirune-framegen. */\n";
     for (auto& [id, bytes] : images) {
         const std::string name = "frames/" + std::to_string(id) + ".cur";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the program's picture resources: the frame images, their resource script, the icon and
 // the refresh cursor.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hourglasses and the I-beam's stand-in.
 #include <cmath>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tavirune-icon-png: the program's icon file as a PNG for the desktop's icon theme, each pixel
 // made a square of SCALE pixels, so that the larger sizes stay as sharp as the original.
 #include <png.h>

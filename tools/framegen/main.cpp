@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tavirune-framegen: writes the frame images, their resource script, the icon and cursor 9999.
 #include <cstdio>
 #include <exception>

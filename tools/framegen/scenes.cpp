@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The little scenes: the bomb with its burning fuse and burst, the falling blocks and the eater.
 #include <algorithm>
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sizing family: double-headed arrows, still, turning, pulsating, flowing and radioactive.
 #include <cmath>
 #include <cstdlib>

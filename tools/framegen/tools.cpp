@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tools: syringe, lightning bolt, pencil and drill.
 #include <cmath>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // compile_script() and the depfile writer.
 #include "Compiler.h"
 

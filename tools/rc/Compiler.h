@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resource compiler's entry points: script to model, model to C++ and depfile text.
 #pragma once
 

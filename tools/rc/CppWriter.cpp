@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // write_cpp(): the generated C++ source that holds the compiled resources.
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one kind of failure the compiler reports: a message tied to a place in a script.
 #pragma once
 

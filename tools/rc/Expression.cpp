@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number parsing and expression evaluation.
 #include "Expression.h"
 

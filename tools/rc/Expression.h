@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers and '|' expressions, shared by #define values and the resource statements.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tokenizer for resource scripts and the C headers they include.
 #include "Lexer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splits the text of one script or header file into tokens, dropping comments.
 #pragma once
 

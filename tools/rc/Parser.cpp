@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resource statements: file resources, MENU and DIALOG.
 #include "Parser.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads resource statements from the preprocessed token stream into a ResourceScript.
 #pragma once
 

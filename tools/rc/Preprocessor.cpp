@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Includes, defines and the merging of files into one token stream.
 #include "Preprocessor.h"
 

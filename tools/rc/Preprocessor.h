@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds the parser one token stream from a script and everything it #includes.
 #pragma once
 

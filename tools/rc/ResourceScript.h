@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parsed form of a resource script: what the parser builds and the C++ writer emits.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # tavirune_add_resources(<target> <script> [INCLUDE_DIRS <dir>...]): compiles a resource script
 # with tavirune-rc and builds the generated C++ into the static library <target>.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Symbol table and the built-in standard constants.
 #include "Symbols.h"
 

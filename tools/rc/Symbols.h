@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names a script can use as numbers: its own #defines over a table of standard constants.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tavirune-rc: compiles a resource script into a C++ source file at build time.
 #include <cstdio>
 #include <filesystem>

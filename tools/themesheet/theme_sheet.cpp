@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tavirune-theme-sheet: one PNG of the images the cursor theme writer writes, every catalogue
 // row at every size of the theme, magnified, with the hot spot marked.
 #include <algorithm>

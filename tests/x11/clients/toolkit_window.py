@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 # A window of a real toolkit for the X11 tests: a one-line text entry across the top and a
 # plain area below it, 240 x 140 pixels, with the title given.
 #   toolkit_window.py gtk3|gtk4|qt5 TITLE [X Y]
