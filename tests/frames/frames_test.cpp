@@ -262,9 +262,13 @@ TEST(FrameImages, EachFrameOfAnAnimationDiffersFromTheOneBefore) {
 TEST(FrameScript, NamesEveryImageOnceInAscendingOrder) {
     std::ifstream in(kResDir / "frames" / "frames.rc");
     std::string line;
-    ASSERT_TRUE(std::getline(in, line));
-    EXPECT_EQ(line.rfind("/*", 0), 0u) << "the script opens with a comment";
-    EXPECT_NE(line.find("*/"), std::string::npos);
+    // It opens with its licence and a comment, each a line of its own.
+    for (const char* opening : {"SPDX-License-Identifier: MIT", "made by tavirune-framegen"}) {
+        ASSERT_TRUE(std::getline(in, line));
+        EXPECT_EQ(line.rfind("/*", 0), 0u) << line;
+        EXPECT_NE(line.find(opening), std::string::npos) << line;
+        EXPECT_NE(line.find("*/"), std::string::npos) << line;
+    }
 
     std::set<int> expected;
     for (const FrameImage& image : frame_images()) {
