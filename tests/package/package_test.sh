@@ -126,44 +126,53 @@ fi
 # is marked on an x86 executable only when every object linked into it is marked, the C
 # library's start files included; where those are not (Debian 12's), no program can have the
 # mark, so hardening-check is told not to ask for it and our own objects are checked instead.
-cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")"
-hardening_options=()
-case "$arch" in
-amd64 | i386)
-    for start_file in Scrt1.o crti.o; do
-        if ! readelf -n "$("$cxx" -print-file-name="$start_file")" | grep -q 'IBT, SHSTK'; then
-            hardening_options=(--nocfprotection)
-        fi
-    done
-    ;;
-*) hardening_options=(--nocfprotection) ;;
-esac
-if ! hardening-check "${hardening_options[@]}" "$root/usr/bin/tavirune" >"$work/hardening" 2>&1 ||
-    grep -E ': no\b' "$work/hardening" | grep -v '(ignored)$'; then
-    fail "the executable is not hardened"
-fi
-cat "$work/hardening"
-if [ "${#hardening_options[@]}" -gt 0 ] && [[ "$arch" == amd64 || "$arch" == i386 ]]; then
-    echo "The C library's start files carry no control-flow protection mark; our objects:"
-    n=0
-    while IFS= read -r -d '' archive; do
-        n=$((n + 1))
-        mkdir -p "$work/objects/$n"
-        (cd "$work/objects/$n" && ar x "$archive")
-    # Not the build of the source without its tests that a test makes inside this build.
-    done < <(find "$build" -path "$build/tests/build" -prune -o -name 'libtavirune_*.a' -print0)
-    unmarked=0
-    marked=0
-    for object in "$work"/objects/*/* "$build"/platform/x11/CMakeFiles/tavirune.dir/*.o; do
-        if readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK'; then
-            marked=$((marked + 1))
-        else
-            unmarked=$((unmarked + 1))
-            echo "no control-flow protection: $object"
-        fi
-    done
-    echo "$marked objects marked"
-    [ "$unmarked" = 0 ] && [ "$marked" -gt 0 ] || fail "objects without control-flow protection"
+# Only release builds are hardened (CMakeLists.txt): a Debug or sanitizer build is packaged and
+# checked all the same, without these lines.
+build_type="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")"
+sanitize="$(sed -n 's/^TAVIRUNE_SANITIZE:[A-Z]*=//p' "$build/CMakeCache.txt")"
+if [[ "$build_type" =~ ^(RelWithDebInfo|Release)$ ]] && [[ ! "$sanitize" =~ ^(ON|1|TRUE|YES)$ ]]; then
+    cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")"
+    hardening_options=()
+    case "$arch" in
+    amd64 | i386)
+        for start_file in Scrt1.o crti.o; do
+            if ! readelf -n "$("$cxx" -print-file-name="$start_file")" | grep -q 'IBT, SHSTK'; then
+                hardening_options=(--nocfprotection)
+            fi
+        done
+        ;;
+    *) hardening_options=(--nocfprotection) ;;
+    esac
+    if ! hardening-check "${hardening_options[@]}" "$root/usr/bin/tavirune" >"$work/hardening" 2>&1 ||
+        grep -E ': no\b' "$work/hardening" | grep -v '(ignored)$'; then
+        fail "the executable is not hardened"
+    fi
+    cat "$work/hardening"
+    if [ "${#hardening_options[@]}" -gt 0 ] && [[ "$arch" == amd64 || "$arch" == i386 ]]; then
+        echo "The C library's start files carry no control-flow protection mark; our objects:"
+        n=0
+        while IFS= read -r -d '' archive; do
+            n=$((n + 1))
+            mkdir -p "$work/objects/$n"
+            (cd "$work/objects/$n" && ar x "$archive")
+        # Not the build of the source without its tests that a test makes inside this build.
+        done < <(find "$build" -path "$build/tests/build" -prune -o -name 'libtavirune_*.a' -print0)
+        unmarked=0
+        marked=0
+        for object in "$work"/objects/*/* "$build"/platform/x11/CMakeFiles/tavirune.dir/*.o; do
+            if readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK'; then
+                marked=$((marked + 1))
+            else
+                unmarked=$((unmarked + 1))
+                echo "no control-flow protection: $object"
+            fi
+        done
+        echo "$marked objects marked"
+        [ "$unmarked" = 0 ] && [ "$marked" -gt 0 ] || fail "objects without control-flow protection"
+    fi
+
+else
+    echo "not checked for hardening: a $build_type build (sanitizers: ${sanitize:-OFF})"
 fi
 
 # The AppStream metadata: valid to the last pedantic note (the web addresses are where the
