@@ -10,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "platform/Text.h"
 #include "platform/gdi/Png.h"
 #include "tests/support/Scenario.h"
 
@@ -59,13 +60,6 @@ std::optional<std::string> first_line(ChildProcess& helper, ChildProcess& compos
 Variables without(Variables variables, const std::string& name) {
     std::erase_if(variables, [&](const auto& variable) { return variable.first == name; });
     return variables;
-}
-
-std::string trim(const std::string& text) {
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return "";
-    return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
 }
 
 std::string source_file(const std::string& name) {
@@ -278,7 +272,7 @@ std::optional<std::string> GnomeShellSession::chosen_theme() {
     ToolRun read = tool({"dconf", "read", "/org/gnome/desktop/interface/cursor-theme"});
     if (!read.ok())
         return "?";
-    std::string value = trim(read.output);
+    std::string value(platform::trimmed(read.output));
     if (value.empty())
         return std::nullopt;
     if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
@@ -503,7 +497,7 @@ std::optional<std::string> KwinSession::chosen_theme() {
         tool({"kreadconfig5", "--file", "kcminputrc", "--group", "Mouse", "--key", "cursorTheme"});
     if (!read.ok())
         return "?";
-    std::string value = trim(read.output);
+    std::string value(platform::trimmed(read.output));
     if (value.empty())
         return std::nullopt;
     return value;
